@@ -15,12 +15,13 @@ import json, re, sys, time
 from lanternquill import _native
 
 source, out = sys.argv[1], sys.argv[2]
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 report = json.loads(_native._convert_json(source, out))
 seconds = time.perf_counter() - start
+cpu_seconds = time.process_time() - cpu
 text = "".join(open(out + "/" + p["svg"]).read() for p in report["pages"])
 words = re.findall(r"<tspan[^>]*>([^<]*)</tspan>", text)
-print(json.dumps({"seconds": seconds, "words": words}))
+print(json.dumps({"seconds": seconds, "cpu_seconds": cpu_seconds, "words": words}))
 """
 
 # Below this a time is the noise of a process start, and a ratio of two says nothing.
@@ -56,7 +57,8 @@ def convert_alone(tmp_path, name, text):
 def test_nested_links_take_linear_time(tmp_path, suffix, emphasis):
     twin = convert_alone(tmp_path, "twin" + suffix, as_file(suffix, nested(10, emphasis)))
     deep = convert_alone(tmp_path, "deep" + suffix, as_file(suffix, nested(1000, emphasis)))
-    assert deep["seconds"] <= 20 * max(twin["seconds"], FLOOR_SECONDS)
+    # Processor time: other work on the machine stretches wall time far more than it.
+    assert max(deep["cpu_seconds"], FLOOR_SECONDS) <= 20 * max(twin["cpu_seconds"], FLOOR_SECONDS)
     assert "a" in "".join(deep["words"])
 
 

@@ -6,7 +6,7 @@ the layout lays out within the pages allowed."""
 
 import pytest
 
-from conversion_alone import FLOOR_SECONDS, assert_peak_within, convert_alone
+from conversion_alone import assert_peak_within, convert_alone, ratio
 from odf_builder import flat, package
 
 REFUSED = "ValueError: safety limit exceeded: the ODF Spreadsheet conversion needs more pages than max_pages allows"
@@ -36,7 +36,7 @@ def test_repeats_past_the_pages_are_refused_before_laying_out(tmp_path, kind, te
     assert twin["pages"] == 1
     big = convert_alone(tmp_path, f"big.{kind}", build(sheet(text, columns, rows)), max_pages=200)
     assert big["error"] == REFUSED + " (200)"
-    assert big["seconds"] <= 20 * max(twin["seconds"], FLOOR_SECONDS)
+    assert ratio(big, twin, "cpu_seconds") <= 20
     assert_peak_within(big, 64)
 
 

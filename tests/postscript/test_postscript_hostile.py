@@ -47,7 +47,7 @@ def test_fmaptype_6_without_a_usable_subsvector_is_refused_as_fast_as_its_twin(t
     assert result["pages"] == 1, result
     assert ("PostScript program stopped at an error: PostScript Type 0 font /S has "
             "FMapType 6 without a usable SubsVector") in result["warnings"]
-    assert ratio(result, twin) <= 20
+    assert ratio(result, twin, "cpu_seconds") <= 20
 
 
 def test_the_recipe_with_nothing_drawn_is_refused_naming_the_font(tmp_path):

@@ -46,16 +46,17 @@ def one_page_jpeg(tmp_path, kind, data, name="p.jpg"):
 
 
 # The timing runs in a process of its own, so that other cases and the interpreter's start
-# stay out of it: the best of three conversions of each twin.
+# stay out of it, in processor time (other work on the machine stretches wall time far more):
+# the best of three conversions of each twin.
 TIMING = textwrap.dedent("""
     import json, sys, time
     from lanternquill import _native
     def best(path, out):
         times = []
         for n in range(3):
-            start = time.perf_counter()
+            start = time.process_time()
             _native._convert_json(path, out + str(n))
-            times.append(time.perf_counter() - start)
+            times.append(time.process_time() - start)
         return min(times)
     print(json.dumps([best(sys.argv[1], sys.argv[3]), best(sys.argv[2], sys.argv[4])]))
 """)

@@ -16,7 +16,8 @@ from raster_image_builder import zero_png
 
 BUDGET = 320000000
 
-# The timing runs in a process of its own: the best of three conversions of each file, and
+# The timing runs in a process of its own, in processor time (which other work on the machine
+# stretches far less than wall time): the best of three conversions of each file, and
 # what each ended in.
 TIMING = textwrap.dedent("""
     import json, sys, time
@@ -24,13 +25,13 @@ TIMING = textwrap.dedent("""
     def run(path, out):
         times, outcome = [], None
         for n in range(3):
-            start = time.perf_counter()
+            start = time.process_time()
             try:
                 report = json.loads(_native._convert_json(path, out + str(n)))
                 outcome = ["converted", report["pages"][0]["width_points"], report["warnings"]]
             except ValueError as error:
                 outcome = ["refused", str(error)]
-            times.append(time.perf_counter() - start)
+            times.append(time.process_time() - start)
         return [min(times), outcome]
     print(json.dumps([run(sys.argv[1], sys.argv[3]), run(sys.argv[2], sys.argv[4])]))
 """)

@@ -11,7 +11,7 @@ converted in the same run and its peak memory (VmHWM) read from the process itse
 
 import pytest
 
-from conversion_alone import FLOOR_SECONDS, SANITIZED, assert_peak_within, convert_alone
+from conversion_alone import SANITIZED, assert_peak_within, convert_alone, ratio
 
 NOTICE = "LaTeX input held the control characters U+0001 to U+0004, which TeX does not accept; they were dropped"
 
@@ -31,7 +31,7 @@ PLACES = {
 def test_math_mark_bytes_in_the_input_end_as_fast_as_their_twin(tmp_path, place, byte):
     twin = convert_alone(tmp_path, "twin.tex", PLACES[place](b"\x05"))
     mark = convert_alone(tmp_path, "mark.tex", PLACES[place](byte))
-    assert mark["seconds"] <= 20 * max(twin["seconds"], FLOOR_SECONDS)
+    assert ratio(mark, twin, "cpu_seconds") <= 20
     assert mark["peak_over_import_mib"] <= twin["peak_over_import_mib"] + 16
     # The file converts with the notice, or (with nothing else to show) is refused as
     # empty; no byte of a mark reaches a page.
@@ -44,7 +44,7 @@ def test_math_mark_bytes_in_the_input_end_as_fast_as_their_twin(tmp_path, place,
 def test_both_eleven_byte_fuzz_inputs_end(tmp_path):
     for byte in (b"\x01", b"\x03"):
         result = convert_alone(tmp_path, f"h{byte[0]}.tex", b"\\begin{t}\\" + byte)
-        assert result["seconds"] < 5 and NOTICE in result["warnings"]
+        assert result["cpu_seconds"] < 5 and NOTICE in result["warnings"]
 
 
 def align(rows):
@@ -62,7 +62,7 @@ def test_a_display_of_many_rows_ends_at_the_page_cap(tmp_path):
     # A hundred times the rows is read and parsed whole, but only the pages the cap allows
     # are laid out; the tree of 30,000 rows is what the memory holds. (About 8 times the twin's
     # floor in the plain build; the sanitizer runtime slows the large parse half as much again.)
-    assert big["seconds"] <= (45 if SANITIZED else 30) * max(twin["seconds"], FLOOR_SECONDS)
+    assert ratio(big, twin, "cpu_seconds") <= (45 if SANITIZED else 30)
     assert_peak_within(big, 128)
 
 
@@ -76,5 +76,5 @@ def test_a_piece_larger_than_a_page_may_hold_is_refused_before_it_is_drawn(tmp_p
     big = convert_alone(tmp_path, "big.tex", fraction(100000))
     assert big["error"] == ("ValueError: safety limit exceeded: a display formula needs more than 262144 drawing "
                             "nodes on one page")
-    assert big["seconds"] <= 30 * max(twin["seconds"], FLOOR_SECONDS)
+    assert ratio(big, twin, "cpu_seconds") <= 30
     assert_peak_within(big, 200)
