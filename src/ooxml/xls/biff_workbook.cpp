@@ -70,6 +70,31 @@ XfColorIndexes xf_color_indexes(Bytes body, bool biff8) {
   return out;
 }
 
+// The place an XF record gives its cells: the alignment byte (its horizontal code and wrap
+// bit, where BIFF5 and BIFF8 both keep them) and the font index, font 4 (never written)
+// skipped.
+XfPlace xf_place(Bytes body) {
+  XfPlace out;
+  const std::uint16_t font = load_u16le(body, 0);
+  out.font = font >= 4 ? static_cast<std::uint16_t>(font - 1u) : font;
+  if (body.size() >= 7) {
+    out.horizontal = body[6] & 0x07;
+    out.wrap = (body[6] & 0x08) != 0;
+  }
+  return out;
+}
+
+// A FONT record's face (its name, when it could be read), size and weight.
+BiffFont font_of_record(const std::vector<Bytes>& parts, const Result<std::string>& name) {
+  BiffFont font;
+  const Bytes body = parts.front();
+  font.size = std::clamp(load_u16le(body, 0) / 20.0, 1.0, 409.0);
+  font.italic = (load_u16le(body, 2) & 0x0002) != 0;
+  font.bold = body.size() >= 8 && load_u16le(body, 6) >= 600;
+  if (name.ok() && !name->empty() && name->size() <= 64) font.name = *name;
+  return font;
+}
+
 // The colour of a colour index: 0 to 7 the fixed colours, 8 to 63 the workbook's palette
 // (its PALETTE record, else the default one); empty for the system and automatic colours.
 std::string indexed_color(std::uint16_t index, const std::vector<std::string>& palette) {
@@ -254,6 +279,8 @@ Status BiffWorkbook::read_globals() {
   std::vector<std::uint16_t> font_colors;
   std::vector<XfColorIndexes> xf_colors;
   std::vector<std::string> palette;
+  // FONT records, decoded once the code page is known.
+  std::vector<std::vector<Bytes>> fonts;
   std::uint64_t at = first->next;
   while (true) {
     LQ_ASSIGN_OR_RETURN(const std::optional<RecordAt> read, read_biff_record(stream, at));
@@ -284,11 +311,14 @@ Status BiffWorkbook::read_globals() {
         if (record.body.size() >= 4 && xf_formats_.size() < kMaxXfs) {
           xf_formats_.push_back(load_u16le(record.body, 2));
           xf_colors.push_back(xf_color_indexes(record.body, biff8_));
+          xf_places_.push_back(xf_place(record.body));
         }
         break;
       case kRecFont:
-        if (record.body.size() >= 6 && font_colors.size() < kMaxFonts)
+        if (record.body.size() >= 6 && font_colors.size() < kMaxFonts) {
           font_colors.push_back(load_u16le(record.body, 4));
+          fonts.push_back(std::move(fragments.parts));
+        }
         break;
       case kRecPalette: palette = palette_colors(record.body); break;
       case kRecDateMode:
@@ -329,6 +359,7 @@ Status BiffWorkbook::read_globals() {
       sheets_[itab - 1].print_areas = std::move(list);
     }
   }
+  for (const std::vector<Bytes>& parts : fonts) fonts_.push_back(font_of_record(parts, read_string(parts, 14, true)));
   // A FORMAT record whose code cannot be read costs that format only: its cells show General.
   for (const auto& [id, parts] : formats) {
     auto code = read_string(parts, 2, !biff8_);
