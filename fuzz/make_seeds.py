@@ -293,6 +293,7 @@ def xls_seeds():
     faces = (b"".join(b.font(height=h, bold=h > 200, name=n) for h, n in ((200, "Arial"), (0, ""), (240, "Courier New"),
                                                                            (65535, "x" * 200), (160, "Tahoma")))
              + b"".join(b.xf_record(font_index=i % 8, align=i % 8, wrap=i % 2 == 1) for i in range(20)))
+    faces += b.rec(0x008C, b"\x31\x00\x00\x00") + b.rec(0x008C, b"\x01")  # COUNTRY: Germany, then a short one
     printed_book = b.workbook([("Sheet1", printed)], faces)
     return {
         "printed.stream": printed_book,

@@ -8,15 +8,22 @@ import html
 import json
 import re
 
+import struct
+
 import pytest
 
 from lanternquill import _native
-from biff_builder import (colinfo, default_col_width, default_row_height, font, label, margin, merged, number,
+from biff_builder import (rec, colinfo, default_col_width, default_row_height, font, label, margin, merged, number,
                           page_breaks, print_gridlines, row_height, page_setup, workbook, wsbool, xf_record, xls_bytes)
 
 REGION = re.compile(r'id="sheet-region-1" transform="matrix\(1 0 0 1 ([\d.]+) ([\d.]+)\)"')
 CELL = re.compile(r'<text id="cell-text-\d+-\d+" x="([-\d.]+)" y="([-\d.]+)" text-anchor="(\w+)"[^>]*'
                   r'data-source-id="[^"!]*!([A-Z]+\d+)"[^>]*>\s*<tspan([^>]*)>([^<]*)</tspan>')
+
+
+def country(code):
+    """A COUNTRY record: the workbook's country and the saving system's."""
+    return rec(0x008C, struct.pack("<HH", code, code))
 
 
 def convert(tmp_path, records, globals_records=b""):
@@ -48,6 +55,19 @@ def test_page_is_the_sheets_paper_within_its_margins(tmp_path, records, size, or
     report, pages = convert(tmp_path, records + number(0, 0, 1))
     assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == size
     assert tuple(float(v) for v in REGION.search(pages[0]).groups()) == origin
+
+
+@pytest.mark.parametrize("globals_records, records, size", [
+    (country(1), b"", (612, 792)),     # saved in the United States: Letter
+    (country(2), b"", (612, 792)),     # Canada
+    (country(49), b"", (595.28, 841.89)),  # Germany: A4
+    (country(44), b"", (595.28, 841.89)),
+    (country(49), page_setup(paper=1), (612, 792)),  # the sheet's own paper over the country's
+    (country(49), page_setup(paper=1, valid=False), (595.28, 841.89)),
+], ids=["us", "canada", "germany", "uk", "own-paper", "printer-fields-unset"])
+def test_a_sheet_without_paper_prints_on_its_countrys_paper(tmp_path, globals_records, records, size):
+    report, _ = convert(tmp_path, records + number(0, 0, 1), globals_records)
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == size
 
 
 def test_column_widths_and_row_heights_come_from_their_records(tmp_path):

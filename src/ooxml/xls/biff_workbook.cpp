@@ -84,6 +84,14 @@ XfPlace xf_place(Bytes body) {
   return out;
 }
 
+// A COUNTRY record's country: the saving system's, else the workbook's own; none for a
+// short record.
+std::optional<std::uint16_t> country_of(Bytes body) {
+  if (body.size() < 4) return std::nullopt;
+  const std::uint16_t system = load_u16le(body, 2);
+  return system != 0 ? system : load_u16le(body, 0);
+}
+
 // A FONT record's face (its name, when it could be read), size and weight.
 BiffFont font_of_record(const std::vector<Bytes>& parts, const Result<std::string>& name) {
   BiffFont font;
@@ -321,6 +329,7 @@ Status BiffWorkbook::read_globals() {
         }
         break;
       case kRecPalette: palette = palette_colors(record.body); break;
+      case kRecCountry: country_ = country_of(record.body); break;
       case kRecDateMode:
         if (record.body.size() >= 2) date1904_ = load_u16le(record.body, 0) != 0;
         break;

@@ -56,6 +56,7 @@ inline constexpr std::uint16_t kRecBlank = 0x0201;
 inline constexpr std::uint16_t kRecMulBlank = 0x00BE;
 inline constexpr std::uint16_t kRecFont = 0x0031;
 inline constexpr std::uint16_t kRecPalette = 0x0092;
+inline constexpr std::uint16_t kRecCountry = 0x008C;
 inline constexpr std::uint16_t kRecColInfo = 0x007D;
 inline constexpr std::uint16_t kRecDefColWidth = 0x0055;
 inline constexpr std::uint16_t kRecStandardWidth = 0x0099;
@@ -345,6 +346,9 @@ class BiffWorkbook {
   const std::vector<BiffFont>& fonts() const { return fonts_; }
   // The place of an XF index; the defaults for an index without an XF record.
   XfPlace place_of_xf(std::uint16_t xf) const { return xf < xf_places_.size() ? xf_places_[xf] : XfPlace{}; }
+  // The country of the system that saved the workbook (COUNTRY, its Windows country code;
+  // the workbook's own where the system's is 0); none without the record.
+  std::optional<std::uint16_t> country() const { return country_; }
   // Whether dates count from 1904 (DATEMODE).
   bool date1904() const { return date1904_; }
   // The used range of the sheet at `index` of sheets().
@@ -368,6 +372,7 @@ class BiffWorkbook {
   std::vector<XfColors> xf_colors_;
   std::vector<XfPlace> xf_places_;
   std::vector<BiffFont> fonts_;
+  std::optional<std::uint16_t> country_;
   bool date1904_ = false;
 };
 

@@ -13,8 +13,16 @@ namespace {
 
 // The margins, in inches, of a sheet that gives none (left, right, top, bottom).
 constexpr double kDefaultMargins[4] = {0.75, 0.75, 1.0, 1.0};
-// The sheet's paper when its SETUP record gives none or a size the pages do not know.
 constexpr std::uint16_t kLetter = 1;
+constexpr std::uint16_t kA4 = 9;
+
+// The paper of a sheet whose SETUP record gives none: the usual paper of the country the
+// workbook was saved in (Letter in the United States and Canada, A4 elsewhere), Letter when
+// the workbook does not say.
+std::uint16_t default_paper(std::optional<std::uint16_t> country) {
+  if (!country) return kLetter;
+  return *country == 1 || *country == 2 ? kLetter : kA4;
+}
 // The height of a row no record sizes, in a sheet without DEFAULTROWHEIGHT: 255 twips.
 constexpr double kDefaultRowHeight = 12.75;
 
@@ -83,9 +91,9 @@ xlsx::XlsxCell model_cell(const BiffWorkbook& book, const SheetCell& cell) {
 }
 
 // The page setup the SETUP, margin, WSBOOL and print-option records give.
-xlsx::PageSetup page_setup_of(const SheetPrint& print) {
+xlsx::PageSetup page_setup_of(const SheetPrint& print, std::optional<std::uint16_t> country) {
   const bool known = print.setup && print.paper != 0;
-  xlsx::PageSetup setup = xlsx::paper_for(known ? print.paper : kLetter);
+  xlsx::PageSetup setup = xlsx::paper_for(known ? print.paper : default_paper(country));
   setup.present = true;
   double* margins[4] = {&setup.margin_left, &setup.margin_right, &setup.margin_top, &setup.margin_bottom};
   for (int i = 0; i < 4; ++i) *margins[i] = print.margins[i].value_or(kDefaultMargins[i]) * 72.0;
@@ -155,7 +163,7 @@ xlsx::XlsxWorksheet worksheet_of(const BiffWorkbook& book, const BiffSheet& sour
   }
   for (const std::uint32_t row : print.row_breaks) sheet.row_breaks.push_back(row);
   for (const std::uint32_t col : print.column_breaks) sheet.column_breaks.push_back(col);
-  sheet.page_setup = page_setup_of(print);
+  sheet.page_setup = page_setup_of(print, book.country());
   for (const SheetArea& area : source.print_areas) sheet.print_areas.push_back(model_range(area));
   return sheet;
 }
