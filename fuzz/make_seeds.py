@@ -270,13 +270,42 @@ def xls_seeds():
     biff5 = b.workbook([("\u041b\u0438\u0441\u0442", b.label(0, 0, "\u0434\u0430", biff8=False))], codepage,
                        biff8=False)
     chart = b.workbook([("Sheet1", b.number(0, 0, 1) + b.bof(0x20) + b.number(5, 5, 5) + b.eof() + b.number(1, 0, 2))])
+    # Fonts, fills and a palette, with filled blank cells (one BLANK, one MULBLANK) and an
+    # XF naming a font past the end.
+    styles = (b"".join(b.font(color=c) for c in (0x7FFF, 10, 12, 0x40, 9)) + b.palette([(1, 2, 3)] * 3)
+              + b"".join(b.xf_record(font_index=i % 7, pattern=i % 4, fore=8 + i) for i in range(20)))
+    colored = (b.number(0, 0, 1) + b.blank(0, 1, 16) + b.mulblank(1, 0, [17, 18, 99]) + b.number(2, 2, 5)
+               + b.rec(0x0201, b"\x00"))
+    colors = b.workbook([("Sheet1", colored)], styles)
+    styles5 = (b"".join(b.font(color=c, biff8=False) for c in (0x7FFF, 10, 12, 0x40, 9))
+               + b"".join(b.xf_record(font_index=i % 7, pattern=1, fore=8 + i, biff8=False) for i in range(20)))
+    colors5 = b.workbook([("S", b.label(0, 0, "x", biff8=False) + b.blank(0, 1, 17))], styles5, biff8=False)
+    # How the sheet prints: paper, margins, widths, heights, breaks, merged ranges and the
+    # grid, with short and out-of-range records among them, and fonts and alignment.
+    printed = (b.page_setup(paper=9, portrait=False) + b"".join(b.margin(i, 0.4 + i) for i in range(4))
+               + b.margin(0, float("nan")) + b.colinfo(0, 2, 30 * 256) + b.colinfo(5, 2, 1) + b.colinfo(250, 300, 9000, True)
+               + b.default_col_width(9) + b.default_row_height(400) + b.row_height(1, 900)
+               + b.row_height(2, 0x8000 | 300, True) + b.wsbool(True) + b.print_gridlines()
+               + b.page_breaks(rows=[3, 3, 70000 % 65536], columns=[2]) + b.merged((0, 0, 0, 3), (6, 7, 1, 1))
+               + b.rec(0x00A1, b"\x01") + b.rec(0x0208, b"\x00\x00") + b.rec(0x007D, b"")
+               + b.rec(0x001B, b"\xff\xff") + b.rec(0x0026, b"\x00")
+               + b"".join(b.number(r, c, r + c) for r in range(8) for c in range(5)))
+    faces = (b"".join(b.font(height=h, bold=h > 200, name=n) for h, n in ((200, "Arial"), (0, ""), (240, "Courier New"),
+                                                                           (65535, "x" * 200), (160, "Tahoma")))
+             + b"".join(b.xf_record(font_index=i % 8, align=i % 8, wrap=i % 2 == 1) for i in range(20)))
+    faces += b.rec(0x008C, b"\x31\x00\x00\x00") + b.rec(0x008C, b"\x01")  # COUNTRY: Germany, then a short one
+    printed_book = b.workbook([("Sheet1", printed)], faces)
     return {
+        "printed.stream": printed_book,
+        "printed.xls": compound([("Workbook", printed_book)]),
         "biff8.stream": biff8,
         "biff5.stream": biff5,
         "chart.stream": chart,
         "biff8.xls": compound([("Workbook", biff8)]),
         "biff5.xls": compound([("Book", biff5)]),
         "large.xls": compound([("Workbook", b.workbook([("S", b"".join(b.number(r, r % 20, r) for r in range(300)))]))]),
+        "colors.stream": colors,
+        "colors5.stream": colors5,
     }
 
 

@@ -99,11 +99,11 @@ def label_sst(row, col, index):
     return rec(0x00FD, cell_head(row, col) + struct.pack("<I", index))
 
 
-def label(row, col, text, biff8=True, codepage="cp1251"):
+def label(row, col, text, biff8=True, codepage="cp1251", xf=15):
     if biff8:
-        return rec(0x0204, cell_head(row, col) + xl_string(text))
+        return rec(0x0204, cell_head(row, col, xf) + xl_string(text))
     raw = text.encode(codepage)
-    return rec(0x0204, cell_head(row, col) + struct.pack("<H", len(raw)) + raw)
+    return rec(0x0204, cell_head(row, col, xf) + struct.pack("<H", len(raw)) + raw)
 
 
 def boolerr(row, col, value, is_error=False):
@@ -155,3 +155,87 @@ def xls_bytes(stream, name="Workbook"):
     cfb = CompoundFile()
     cfb.stream(name, stream)
     return cfb.build()
+
+
+def font(color=0x7FFF, height=200, bold=False, name="Arial", biff8=True):
+    """A FONT record: height in twips, weight, colour index and name."""
+    head = struct.pack("<HHHHHBBBB", height, 0, color, 700 if bold else 400, 0, 0, 0, 0, 0)
+    if biff8:
+        return rec(0x0031, head + struct.pack("<BB", len(name), 0) + name.encode("latin-1"))
+    return rec(0x0031, head + struct.pack("<B", len(name)) + name.encode("latin-1"))
+
+
+def xf_record(font_index=0, ifmt=0, pattern=0, fore=64, back=65, biff8=True, align=0, wrap=False):
+    """An XF record with a font, a number format, a fill pattern in its colours (the
+    pattern colour `fore`, the background `back`) and a horizontal alignment code."""
+    place = align | (0x08 if wrap else 0)
+    if biff8:
+        return rec(0x00E0, struct.pack("<HHHBBBBIIH", font_index, ifmt, 0, place, 0, 0, 0, 0,
+                                       pattern << 26, fore | (back << 7)))
+    return rec(0x00E0, struct.pack("<HHHBBII", font_index, ifmt, 0, place, 0,
+                                   fore | (back << 7) | (pattern << 16), 0))
+
+
+def palette(colors):
+    """A PALETTE record: (r, g, b) for the colour indexes from 8 on."""
+    return rec(0x0092, struct.pack("<H", len(colors)) + b"".join(struct.pack("<BBBB", *c, 0) for c in colors))
+
+
+def blank(row, col, xf=15):
+    return rec(0x0201, cell_head(row, col, xf))
+
+
+def mulblank(row, first, xfs):
+    body = struct.pack("<HH", row, first) + b"".join(struct.pack("<H", x) for x in xfs)
+    return rec(0x00BE, body + struct.pack("<H", first + len(xfs) - 1))
+
+
+# ---- how a sheet prints ----------------------------------------------------------------
+
+
+def colinfo(first, last, width, hidden=False):
+    """A COLINFO record: columns first..last (zero-based), `width` in 1/256 of a digit."""
+    return rec(0x007D, struct.pack("<HHHHHH", first, last, width, 15, 1 if hidden else 0, 0))
+
+
+def row_height(row, twips, hidden=False):
+    """A ROW record giving row `row` (zero-based) its own height."""
+    options = 0x0100 | 0x0040 | (0x0020 if hidden else 0)
+    return rec(0x0208, struct.pack("<HHHHHHI", row, 0, 1, twips, 0, 0, options))
+
+
+def default_row_height(twips):
+    return rec(0x0225, struct.pack("<HH", 0, twips))
+
+
+def default_col_width(chars):
+    return rec(0x0055, struct.pack("<H", chars))
+
+
+def page_setup(paper=1, scale=100, portrait=True, valid=True, fit=(1, 1)):
+    """A SETUP record; `valid` False sets fNoPls (its paper, scale and orientation do not hold)."""
+    flags = (0x0002 if portrait else 0) | (0 if valid else 0x0004)
+    return rec(0x00A1, struct.pack("<HHHHHHddH", paper, scale, 1, fit[0], fit[1], flags, 0.5, 0.5, 1))
+
+
+def margin(side, inches):
+    """A LEFTMARGIN, RIGHTMARGIN, TOPMARGIN or BOTTOMMARGIN record (`side` 0 to 3)."""
+    return rec(0x0026 + side, struct.pack("<d", inches))
+
+
+def print_gridlines(on=True):
+    return rec(0x002B, struct.pack("<H", 1 if on else 0))
+
+
+def wsbool(fit_to_page=False):
+    return rec(0x0081, struct.pack("<H", 0x04C1 | (0x0100 if fit_to_page else 0)))
+
+
+def page_breaks(rows=(), columns=()):
+    """HORIZONTALPAGEBREAKS and VERTICALPAGEBREAKS: the first row (column) of each new page."""
+    out = b""
+    if rows:
+        out += rec(0x001B, struct.pack("<H", len(rows)) + b"".join(struct.pack("<HHH", r, 0, 255) for r in rows))
+    if columns:
+        out += rec(0x001A, struct.pack("<H", len(columns)) + b"".join(struct.pack("<HHH", c, 0, 65535) for c in columns))
+    return out

@@ -15,7 +15,9 @@ namespace {
 // office faces Calibri and Cambria (Carlito, Caladea). An office face with no open twin
 // (`measured`) is followed by the open face of its kind whose widths layout measures it by
 // (Liberation Serif, Sans or Mono), so that a line fits whichever of the two a viewer draws.
-enum class Standard : std::uint8_t { none, times, helvetica, arial, courier, calibri, cambria, measured };
+// Verdana is followed by DejaVu Sans, the open face made to its proportions, which the
+// open platforms' font configuration and the office suites draw in its place.
+enum class Standard : std::uint8_t { none, times, helvetica, arial, courier, calibri, cambria, measured, verdana };
 
 struct KnownFamily {
   std::string_view key;      // lower-case letters and digits only
@@ -109,7 +111,7 @@ constexpr std::array kKnownFamilies = {
     KnownFamily{"ubuntumono", "Ubuntu Mono", kMonoKind},
     KnownFamily{"univers", "Univers", kSansKind},
     KnownFamily{"utopia", "Utopia", kSerifKind},
-    KnownFamily{"verdana", "Verdana", kSansKind, Standard::measured},
+    KnownFamily{"verdana", "Verdana", kSansKind, Standard::verdana},
 };
 
 static_assert(std::is_sorted(kKnownFamilies.begin(), kKnownFamilies.end(),
@@ -312,6 +314,7 @@ std::string css_font_family_list(std::string_view family, std::optional<FontKind
     case Standard::measured:
       add(kind == kMonoKind ? "'Liberation Mono'" : kind == kSerifKind ? "'Liberation Serif'" : "'Liberation Sans'");
       break;
+    case Standard::verdana: add("'DejaVu Sans'"); break;
     case Standard::none: break;
   }
   add(generic_family_name(kind));

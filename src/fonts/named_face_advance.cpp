@@ -15,6 +15,7 @@ std::optional<NamedFace> named_face_of(std::string_view family) {
   }
   if (folded == "calibri" || folded == "calibrilight" || folded == "carlito") return NamedFace::calibri;
   if (folded == "cambria" || folded == "caladea") return NamedFace::cambria;
+  if (folded == "verdana" || folded == "dejavusans") return NamedFace::dejavu_sans;
   return std::nullopt;
 }
 

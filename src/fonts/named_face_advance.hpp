@@ -1,7 +1,8 @@
 // The advance widths of the office faces that the standard face tables do not stand for:
-// Calibri and Cambria, at the widths of their metric-compatible twins Carlito and Caladea.
-// Layout that sets text in those faces measures it as they set it; every other family
-// measures by the standard faces (face_advance.hpp). Pure functions of static data.
+// Calibri and Cambria, at the widths of their metric-compatible twins Carlito and Caladea,
+// and Verdana at the widths of DejaVu Sans, the open face drawn in its place. Layout that
+// sets text in those faces measures it as they set it; every other family measures by the
+// standard faces (face_advance.hpp). Pure functions of static data.
 #pragma once
 
 #include <optional>
@@ -12,10 +13,10 @@
 
 namespace lq::fonts {
 
-enum class NamedFace : std::uint8_t { calibri, cambria };
+enum class NamedFace : std::uint8_t { calibri, cambria, dejavu_sans };
 
-// The named face a family is (Calibri, Calibri Light, Carlito; Cambria, Caladea; ASCII case,
-// spaces and hyphens folded), or nothing.
+// The named face a family is (Calibri, Calibri Light, Carlito; Cambria, Caladea; Verdana,
+// DejaVu Sans; ASCII case, spaces and hyphens folded), or nothing.
 std::optional<NamedFace> named_face_of(std::string_view family);
 
 // The face's widths for U+0020-U+024F sorted by character (named_face_advance_tables.cpp).

@@ -529,8 +529,11 @@ class BodyReader {
         r_.notice("RTF section breaks are approximated as page breaks");
       }
       LQ_TRY(r_.flush_paragraph());
+      if (n == "sect") r_.section_break_at = r_.blocks.size();
       r_.blocks.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
       LQ_TRY(r_.check_block_count());
+    } else if (n == "sbknone" || n == "sbkcol") {
+      continue_section();
     } else if (n == "u") {
       if (!word.parameter) return ConvertError::invalid("RTF Unicode escape is missing its value");
       const std::int32_t v = *word.parameter;
@@ -563,6 +566,16 @@ class BodyReader {
       r_.notice(kStylingNotice);
     }
     return word.next;
+  }
+
+  // The section that the last \sect began goes on where the one before it ended (\sbknone,
+  // or \sbkcol with the columns set as one): its page break is taken back.
+  void continue_section() {
+    if (!r_.section_break_at || r_.note_depth > 0) return;
+    const std::size_t at = *r_.section_break_at;
+    r_.section_break_at.reset();
+    if (at < r_.blocks.size() && std::holds_alternative<DocumentBlock::PageBreak>(r_.blocks[at].v))
+      r_.blocks.erase(r_.blocks.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
   // A page size, margin or orientation word of the document or of the first section; true
@@ -729,12 +742,12 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   PageGeometry page;
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input, page));
+  // A document without content (an empty template, only page breaks) is one blank page of
+  // its own size, as an empty Word document is: its one empty paragraph. Any other block
+  // (a paragraph, a picture, a table) is content and is kept.
   const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
-    return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v) ||
-           std::holds_alternative<DocumentBlock::RichText>(b.v);
+    return !std::holds_alternative<DocumentBlock::PageBreak>(b.v);
   });
-  // A document without text (an empty template, only page breaks) is one blank page of its
-  // own size, as an empty Word document is: its one empty paragraph.
   if (!renderable) parsed.blocks.assign(1, DocumentBlock{DocumentBlock::Paragraph{}});
   Warnings warnings;
   warnings.emplace_back(

@@ -143,6 +143,9 @@ struct Reader {
   RtfPageWords document_page;  // \paperw, \margl, ... and \landscape
   RtfPageWords section_page;   // \pgwsxn, \marglsxn, ... and \lndscpsxn of the first section
   bool past_first_section = false;
+  // Where the page break of the last \sect stands in `blocks`, until the next section's
+  // words say whether it starts a page (\sbkpage, the default) or goes on (\sbknone).
+  std::optional<std::size_t> section_break_at;
   // Footnotes, then endnotes, shown once after the main text. While a note's group is open,
   // `blocks` holds the notes of its kind read so far and `body_blocks` the document's, swapped
   // back when the group closes; the body paragraph the note interrupted waits in

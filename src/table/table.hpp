@@ -22,11 +22,23 @@ enum class ColumnAlignment : std::uint8_t { Left = 0, Center = 1, Right = 2 };
 // the column count is the larger of the header's length and the longest row's length.
 // `alignments` may be shorter than the column count (missing entries mean left) or longer
 // (extra entries are ignored). `source_text` is embedded in the first page; empty for none.
+// A data cell's own colours ("#RRGGBB"; empty: the grid's): its fill, drawn over the row's
+// stripe, and its text's.
+struct CellColors {
+  std::string fill;
+  std::string text;
+  bool operator==(const CellColors&) const = default;
+};
+
 struct Table {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
   std::vector<ColumnAlignment> alignments;
   std::string source_text;
+  // By row and cell as in `rows`, where the cells have colours of their own (a spreadsheet's
+  // fills and font colours); shorter lists, or none, leave the other cells plain. Drawn by
+  // render_table_grid; paginate_table draws every cell plain.
+  std::vector<std::vector<CellColors>> colors;
 };
 
 // Whether a cell reads as a number (numeric columns are right-aligned). An empty or blank

@@ -144,7 +144,7 @@ PathNode filled_rect(double x0, double y0, double x1, double y1, std::string_vie
 
 // One cell's text node, made in place at the end of the page's node list.
 void add_cell_text(std::vector<Node>& nodes, std::string text, double y, bool header, ColumnAlignment alignment,
-                   double left, double width) {
+                   double left, double width, std::string_view fill = {}) {
   TextNode& node = std::get<TextNode>(nodes.emplace_back(std::in_place_type<TextNode>).v);
   node.y = y;
   switch (alignment) {
@@ -168,9 +168,27 @@ void add_cell_text(std::vector<Node>& nodes, std::string text, double y, bool he
   run.font_size = header ? kHeaderFontSize : kDataFontSize;
   run.bold = header;
   run.italic = false;
-  run.fill = solid_paint(std::string(header ? kHeaderTextFill : kDataTextFill), 1);
+  run.fill = solid_paint(std::string(!fill.empty() ? fill : header ? kHeaderTextFill : kDataTextFill), 1);
   run.baseline_shift = 0;
   node.opacity = 1;
+}
+
+// The fills of the cells that have their own, over the rows' stripes and under the grid.
+void add_cell_fills(std::vector<Node>& nodes, const Table& table, const std::vector<double>& lefts,
+                    const std::vector<double>& widths) {
+  for (std::size_t r = 0; r < table.colors.size() && r < table.rows.size(); ++r) {
+    const double y0 = kHeaderBottom + kRowHeight * static_cast<double>(r);
+    for (std::size_t c = 0; c < table.colors[r].size() && c < lefts.size(); ++c) {
+      const std::string& fill = table.colors[r][c].fill;
+      if (!fill.empty()) nodes.emplace_back(filled_rect(lefts[c], y0, lefts[c] + widths[c], y0 + kRowHeight, fill));
+    }
+  }
+}
+
+// The text colour of data cell (r, c): its own, or empty for the grid's.
+std::string_view cell_text_color(const Table& table, std::size_t r, std::size_t c) {
+  if (r >= table.colors.size() || c >= table.colors[r].size()) return {};
+  return table.colors[r][c].text;
 }
 
 }  // namespace
@@ -242,6 +260,7 @@ Page render_table_grid(const Table& table) {
     const double y0 = kHeaderBottom + kRowHeight * static_cast<double>(r);
     page.nodes.emplace_back(filled_rect(kMargin, y0, right, y0 + kRowHeight, kZebraFill));
   }
+  add_cell_fills(page.nodes, table, lefts, widths);
 
   PathNode grid;
   grid.fill_rule.clear();
@@ -274,7 +293,8 @@ Page render_table_grid(const Table& table) {
   for (std::size_t r = 0; r < row_count; ++r) {
     const double y = kFirstDataBaseline + kRowHeight * static_cast<double>(r);
     for (std::size_t c = 0; c < row_text[r].size(); ++c) {
-      add_cell_text(page.nodes, std::move(row_text[r][c].text), y, false, alignment_of(c), lefts[c], widths[c]);
+      add_cell_text(page.nodes, std::move(row_text[r][c].text), y, false, alignment_of(c), lefts[c], widths[c],
+                    cell_text_color(table, r, c));
     }
   }
   return page;

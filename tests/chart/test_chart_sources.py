@@ -170,11 +170,12 @@ def test_marker_none_hides_scatter_points(tmp_path):
 
 
 def test_chart_over_a_page_split_is_drawn_once(tmp_path):
-    # One column of 3000 rows splits after row 2000; the chart spans rows 1996 to 2006.
+    # One column of 3000 rows prints 45 rows a Letter page, so a page ends after row 2025;
+    # the chart spans rows 2021 to 2031.
     rows = "".join(row(r, cell(f"A{r}", str(r))) for r in range(1, 3001))
-    anchor = ('<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1995</xdr:row>'
+    anchor = ('<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>2020</xdr:row>'
               '<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff>'
-              '<xdr:row>2005</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+              '<xdr:row>2030</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
               '<xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id="2" name="Chart 1"/></xdr:nvGraphicFramePr>'
               f'<a:graphic><a:graphicData uri="{C_NS}"><c:chart xmlns:c="{C_NS}" r:id="rIdC"/></a:graphicData>'
               "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>")
@@ -190,10 +191,10 @@ def test_chart_over_a_page_split_is_drawn_once(tmp_path):
     assert len(with_chart) == 1
     page = pages[with_chart[0]]
     first, last = map(int, re.search(r"region A(\d+):F(\d+)", page).groups())
-    assert first <= 1996 <= last < 2006
-    # The page that draws it grows to hold the whole chart, down to the top of row 2006.
-    height = float(re.search(r'<svg [^>]*height="([\d.]+)pt"', page).group(1))
-    assert height >= (2006 - first) * 15
+    assert first <= 2021 <= last < 2031
+    # The page that draws it is the one of its anchor cell, on Letter paper (the sheet gives
+    # no pageSetup); the chart is drawn whole there, down past the page's last row.
+    assert re.search(r'<svg [^>]*width="612pt" height="792pt"', page)
 
 
 @pytest.mark.parametrize("space_sppr, fill", [

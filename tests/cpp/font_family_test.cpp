@@ -115,6 +115,8 @@ TEST(FontFamily, PageListsAlwaysEndInAGenericFamily) {
       {"Georgia", "Georgia, 'Liberation Serif', serif"},
       {"Courier New", "'Courier New', Courier, 'Liberation Mono', monospace"},
       {"Meiryo UI", "'Meiryo UI', 'Liberation Sans', sans-serif"},
+      // Verdana is drawn in DejaVu Sans where it is missing.
+      {"Verdana", "Verdana, 'DejaVu Sans', sans-serif"},
       {"Unheard Of", "'Unheard Of', sans-serif"},
       {"'Liberation Serif'", "'Liberation Serif', serif"},
       {"Foo, Georgia", "Foo, Georgia, serif"},

@@ -66,6 +66,8 @@ FACES = [
     ("Arial", "Arial, Helvetica, 'Liberation Sans', sans-serif"),
     ("Times New Roman", "'Times New Roman', Times, 'Liberation Serif', serif"),
     ("Courier New", "'Courier New', Courier, 'Liberation Mono', monospace"),
+    # Verdana is drawn in DejaVu Sans where it is missing, as the office suites draw it.
+    ("Verdana", "Verdana, 'DejaVu Sans', sans-serif"),
 ]
 
 
@@ -197,3 +199,27 @@ def test_a_formatted_number_shows_whole_or_as_hashes_never_clipped(tmp_path, wid
         # Drawn right-aligned inside the cell: its start stays at or right of the cell's left edge.
         x = float(re.search(r'<text[^>]*x="([^"]*)"[^>]*data-source-id="Sheet1!A1"', svg).group(1))
         assert x - 11 * 4.516 >= -1e-6
+
+
+# ---- column widths in the default face's digits -------------------------------------------
+
+
+def column_pitch(tmp_path, face):
+    """The distance from A1's text to B1's on a sheet whose column A is 10 digits wide."""
+    styles = styles_xml(fonts=f'<font><sz val="11"/><name val="{face}"/></font>', xfs='<xf fontId="0"/>')
+    sheet = sheet_xml(row(1, cell("A1", "a", t="str", s=0), cell("B1", "b", t="str", s=0)),
+                      before='<cols><col min="1" max="1" width="10" customWidth="1"/></cols>')
+    folder = tmp_path / face.replace(" ", "_")
+    folder.mkdir()
+    _, [svg] = convert(folder, xlsx_package([sheet], styles=styles), "widths.xlsx")
+    x = {ref: float(re.search(r'<text[^>]*x="([^"]*)"[^>]*data-source-id="Sheet1!' + ref + '"', svg).group(1))
+         for ref in ("A1", "B1")}
+    return x["B1"] - x["A1"]
+
+
+def test_columns_are_as_wide_as_the_default_face_sets_its_digits(tmp_path):
+    # Digit zero at 11 pt in whole pixels: Carlito 7, Liberation Sans 8, DejaVu Sans (drawn
+    # for Verdana) 9; the columns are ten of them, as the office suites lay them out.
+    pitch = {face: column_pitch(tmp_path, face) for face in ("Calibri", "Arial", "Verdana")}
+    assert pitch["Calibri"] < pitch["Arial"] < pitch["Verdana"]
+    assert pitch["Verdana"] / pitch["Arial"] == pytest.approx(9 / 8, rel=0.03)

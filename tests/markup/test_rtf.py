@@ -230,6 +230,22 @@ def test_document_without_text_is_one_blank_page(tmp_path, body, size, notices):
     assert pages.warnings == [FORMATTING] + notices
 
 
+# A section begins on a new page unless its words say it goes on where the last one ended
+# (\sbknone, or \sbkcol with the columns set as one).
+@pytest.mark.parametrize("break_words, pages_count", [
+    (r"\sectd", 2),
+    (r"\sectd\sbkpage", 2),
+    (r"\sectd\sbknone", 1),
+    (r"\sectd\sbkcol", 1),
+    (r"\sectd\pgwsxn12240\sbknone\pard", 1),
+])
+def test_section_breaks_start_a_page_unless_continuous(tmp_path, break_words, pages_count):
+    body = r"{\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}}\f0 First.\par\sect" + break_words + r" Second.\par}"
+    pages = rtf(tmp_path, body)
+    assert len(pages.report["pages"]) == pages_count
+    assert pages.all_text().split() == ["First.", "Second."]
+
+
 # ---- documents with a style sheet: paragraphs in their types ------------------------------
 
 SHEET = (r"{\rtf1\ansi\deff0{\fonttbl{\f0\froman\fprq2{\*\panose 02020603050405020304}Liberation Serif;}"

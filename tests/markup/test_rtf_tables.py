@@ -103,3 +103,33 @@ def test_cell_paragraph_spacing_and_padding_make_rows_taller(tmp_path):
     pitch_spaced = at_spaced["R2C1"][1] - at_spaced["R1C1"][1]
     # 283 twips after each cell's paragraph and 28 above and below: 14.15 + 2.8 points more.
     assert pitch_spaced - pitch_plain == pytest.approx(14.15 + 2.8, abs=0.3)
+
+
+# A document whose only content is a table, as the office suites save report templates:
+# the table ends the body, followed by an empty paragraph, a section break or nothing.
+ONLY_TABLE = [row(cells) for cells in GRID]
+
+
+@pytest.mark.parametrize("tail", [
+    r"\pard\par}",
+    r"}",
+    r"\pard\sect\sectd\sbknone\pard\plain\par}",
+    r"\page\pard\par}",
+])
+@pytest.mark.parametrize("head", [
+    r"{\fonttbl{\f0 Times New Roman;}}\f0\fs24 ",
+    r"{\fonttbl{\f0 Liberation Sans;}}{\stylesheet{\s0 Normal;}}\f0\fs24 ",
+])
+def test_a_document_of_only_a_table_keeps_its_cells(tmp_path, head, tail):
+    text = r"{\rtf1\ansi\deff0" + head + "".join(ONLY_TABLE) + tail
+    at, _svg = placed(rtf(tmp_path, text))
+    assert {f"R{r}C{c}" for r in range(1, 4) for c in range(1, 4)} <= set(at)
+
+
+def test_a_table_of_field_results_keeps_them(tmp_path):
+    # A report template's cells hold only field results and short runs in groups.
+    cell = r"\pard\plain\intbl{{\field\fldlock{\*\fldinst  DOCVARIABLE Group1 }{\fldrslt Group1}}}\cell"
+    text = (r"{\rtf1\ansi\deff0{\fonttbl{\f0 Liberation Sans;}}{\stylesheet{\s0 Normal;}}"
+            r"\trowd\cellx2739\cellx13536" + cell + r"\pard\plain\intbl{\loch G1xxx}\cell\row\pard\par}")
+    at, _svg = placed(rtf(tmp_path, text))
+    assert {"Group1", "G1xxx"} <= set(at)

@@ -50,7 +50,6 @@ LANGUAGE = [
 ]
 
 TEXT_NODE = re.compile(r'<text id="cell-text-(\d+)-(\d+)"[^>]*>\s*<tspan([^>]*)>([^<]*)</tspan>')
-GRID_TEXT = re.compile(r'<text [^>]*\by="([\d.]+)"[^>]*>\s*<tspan[^>]*>([^<]*)</tspan>')
 
 
 def preview(data, name, tmp_dir=None):
@@ -87,19 +86,12 @@ def xlsx_cells(svg):
 def xls_book(cases):
     book = xlwt.Workbook()
     sheet = book.add_sheet("Sheet1")
+    sheet.col(0).width = 40 * 256  # as wide as the XLSX book's column
     for i, (value, code, *_rest) in enumerate(cases):
         sheet.write(i, 0, value, xlwt.easyxf(num_format_str=code))
     buf = io.BytesIO()
     book.save(buf)
     return buf.getvalue()
-
-
-def xls_texts(svg):
-    """The texts of the page's table rows, the header row of column names first."""
-    rows = {}
-    for y, text in GRID_TEXT.findall(svg):
-        rows.setdefault(float(y), []).append(html.unescape(text))
-    return [" ".join(cells) for _y, cells in sorted(rows.items())]
 
 
 @pytest.fixture(scope="module")
@@ -109,7 +101,7 @@ def xlsx_page():
 
 @pytest.fixture(scope="module")
 def xls_page():
-    return xls_texts(preview(xls_book(LANGUAGE), "language.xls")[0])
+    return xlsx_cells(preview(xls_book(LANGUAGE), "language.xls")[0])
 
 
 IDS = [f"{v}:{c}" for v, c, _s in LANGUAGE]
@@ -122,8 +114,8 @@ def test_xlsx_cell_shows_the_code_as_the_office_suites_do(xlsx_page, index):
 
 @pytest.mark.parametrize("index", range(len(LANGUAGE)), ids=IDS)
 def test_xls_cell_shows_the_same_text(xls_page, index):
-    # Row 0 of the table grid holds the column names.
-    assert xls_page[index + 1].strip() == LANGUAGE[index][2]
+    # The legacy sheet prints on the same sheet page as the XLSX one.
+    assert xls_page[index + 1][1].strip() == LANGUAGE[index][2]
 
 
 def test_section_colour_paints_the_cell_text(xlsx_page):

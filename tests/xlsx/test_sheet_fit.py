@@ -143,7 +143,9 @@ def test_numbers_never_run_over_their_neighbours(tmp_path):
 def test_cell_texts_share_one_clip_per_column(tmp_path):
     rows = "".join(row(r, *(cell(f"{col}{r}", str(r * 10 + i)) for i, col in enumerate("ABCDE")))
                    for r in range(1, 201))
-    data = package([sheet_xml(rows)])
+    # Fitted to one page, so that the page holds all 1000 cells.
+    data = package([sheet_xml(rows, before='<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>',
+                              after='<pageSetup fitToWidth="1" fitToHeight="1"/>')])
     _, pages = convert(tmp_path, data)
     svg = pages[0]
     assert len(texts(svg)) == 1000
@@ -237,3 +239,19 @@ def test_col_widths_count_the_default_faces_digit_pixels(tmp_path, font, width):
     _, pages = convert(tmp_path, package([sheet], styles=styles_xml(fonts=font, xfs="<xf/>")))
     x = {(int(r), int(c)): float(v) for r, c, v in X.findall(pages[0])}
     assert x[(1, 2)] - x[(1, 1)] == pytest.approx(width, abs=0.01)
+
+
+# A worksheet without a pageSetup prints as the element's defaults say: Letter, portrait,
+# at 100 %, within its margins (the defaults, or pageMargins), over as many pages as it needs.
+@pytest.mark.parametrize("margins, origin, rows_per_page", [
+    ("", (50.4, 54), 45),                       # 0.7 and 0.75 inch: 684 / 15 rows
+    ('<pageMargins left="1" right="1" top="1" bottom="1" header="0.5" footer="0.5"/>', (72, 72), 43),
+])
+def test_sheet_without_page_setup_prints_on_letter_pages(tmp_path, margins, origin, rows_per_page):
+    rows = "".join(row(r, cell(f"A{r}", str(r)), cell(f"B{r}", str(-r))) for r in range(1, 101))
+    report, pages = convert(tmp_path, package([sheet_xml(rows, after=margins)]))
+    assert report["page_count"] == -(-100 // rows_per_page)
+    for svg in pages:
+        assert re.search(r'<svg [^>]*width="612pt" height="792pt"', svg)
+        assert f'transform="matrix(1 0 0 1 {origin[0]:g} {origin[1]:g})"' in svg
+    assert set(texts(pages[0])) == {(r, c) for r in range(1, rows_per_page + 1) for c in (1, 2)}

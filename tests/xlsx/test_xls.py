@@ -1,5 +1,5 @@
-"""Legacy Excel (BIFF8 and BIFF5) workbooks converted end to end: sheets cut into pages of
-40 rows by 12 columns, page titles, cell texts, the fixed notices, and the errors of the
+"""Legacy Excel (BIFF8 and BIFF5) workbooks converted end to end: sheets printed on paper
+over as many pages as they need, page titles, cell texts, the fixed notices, and the errors of the
 container step, the record preflight and the page budget. Workbooks come from xlwt or are
 assembled record by record (tests/biff_builder.py) where a writer cannot make the case."""
 
@@ -51,7 +51,7 @@ def convert_error(tmp_path, data, **options):
 
 
 def grid(svg):
-    """The drawn table as rows of texts: the header first, then each data row."""
+    """The texts of the printed page, row by row (a row without text is no row)."""
     rows = {}
     for x, y, text in TEXT.findall(svg):
         rows.setdefault(float(y), []).append((float(x), html.unescape(text)))
@@ -95,29 +95,36 @@ def test_empty_sheet_gives_one_page_with_the_two_notices(tmp_path):
 
 def test_single_cell_keeps_the_sheet_numbering(tmp_path):
     _, pages = convert(tmp_path, xlwt_book(lambda b: b.add_sheet("Sheet1").write(4, 2, "only")))
-    assert title(pages[0]) == "Sheet1 \u2014 rows 5\u20135, columns C\u2013C"
-    assert desc(pages[0]) == "Excel worksheet 'Sheet1', rows 5\u20135, columns C\u2013C"
-    assert grid(pages[0]) == [["C"], ["only"]]
+    assert title(pages[0]) == "Sheet1"
+    assert desc(pages[0]) == "Worksheet Sheet1 region A1:C5 rendered as an SVG grid"
+    assert grid(pages[0]) == [["only"]]
 
 
-def test_used_range_is_cut_in_row_chunks_then_column_chunks(tmp_path):
+SOURCE_ID = re.compile(r'data-source-id="[^"!]*!([A-Z]+[0-9]+)"')
+
+
+@pytest.mark.parametrize("paper, portrait, size, spans", [
+    # Letter within 1-inch margins holds 9 columns of 48 points and 50 rows of 12.75.
+    (1, True, (612, 792), [("A1", "I50"), ("A51", "I60"), ("J1", "M50"), ("J51", "M60")]),
+    # A4 turned holds all 13 columns and 35 rows.
+    (9, False, (841.89, 595.28), [("A1", "M35"), ("A36", "M60")]),
+], ids=["letter-portrait", "a4-landscape"])
+def test_a_sheet_prints_on_its_paper_within_its_margins_down_then_across(tmp_path, paper, portrait, size, spans):
     def fill(book):
         sheet = book.add_sheet("Sheet1")
-        for r in range(41):
+        sheet.paper_size_code = paper
+        sheet.portrait = portrait
+        sheet.print_centered_horz = False
+        sheet.left_margin = sheet.right_margin = sheet.top_margin = sheet.bottom_margin = 1.0
+        for r in range(60):
             for c in range(13):
                 sheet.write(r, c, f"{r}:{c}")
-    _, pages = convert(tmp_path, xlwt_book(fill))
-    assert [title(p) for p in pages] == [
-        "Sheet1 \u2014 rows 1\u201340, columns A\u2013L",
-        "Sheet1 \u2014 rows 1\u201340, columns M\u2013M",
-        "Sheet1 \u2014 rows 41\u201341, columns A\u2013L",
-        "Sheet1 \u2014 rows 41\u201341, columns M\u2013M",
-    ]
-    first = grid(pages[0])
-    assert first[0] == list("ABCDEFGHIJKL") and len(first) == 41
-    assert first[1][:2] == ["0:0", "0:1"] and first[40][11] == "39:11"
-    assert grid(pages[1]) == [["M"]] + [[f"{r}:12"] for r in range(40)]
-    assert grid(pages[3]) == [["M"], ["40:12"]]
+    report, pages = convert(tmp_path, xlwt_book(fill))
+    assert [title(p) for p in pages] == [f"Sheet1 ({i}/{len(spans)})" for i in range(1, len(spans) + 1)]
+    assert all((p["width_points"], p["height_points"]) == size for p in report["pages"])
+    assert [(ids[0], ids[-1]) for ids in (SOURCE_ID.findall(p) for p in pages)] == spans
+    # The cells start at the top-left margin.
+    assert re.search(r'id="sheet-region-1" transform="matrix\(1 0 0 1 72 72\)"', pages[0])
 
 
 def test_gaps_inside_the_range_are_empty_cells(tmp_path):
@@ -126,8 +133,10 @@ def test_gaps_inside_the_range_are_empty_cells(tmp_path):
         sheet.write(1, 1, "b2")
         sheet.write(3, 3, "d4")
     _, pages = convert(tmp_path, xlwt_book(fill))
-    assert title(pages[0]) == "Data \u2014 rows 2\u20134, columns B\u2013D"
-    assert grid(pages[0]) == [["B", "C", "D"], ["b2", "", ""], ["", "", ""], ["", "", "d4"]]
+    assert title(pages[0]) == "Data"
+    assert grid(pages[0]) == [["b2"], ["d4"]]
+    (b2_x, b2_y, _), (d4_x, d4_y, _) = TEXT.findall(pages[0])
+    assert float(d4_x) > float(b2_x) and float(d4_y) > float(b2_y)
 
 
 def test_pages_are_numbered_across_sheets_in_workbook_order(tmp_path):
@@ -145,7 +154,7 @@ def test_hidden_sheets_are_on_no_page_and_noted_on_every_page(tmp_path, visibili
     data = xls_bytes(workbook([("Shown", number(0, 0, 1)), ("Secret", number(0, 0, 2), visibility),
                                ("After", number(0, 0, 3))]))
     report, pages = convert(tmp_path, data)
-    assert [grid(p)[1] for p in pages] == [["1"], ["3"]]
+    assert [grid(p)[0] for p in pages] == [["1"], ["3"]]
     assert [p["number"] for p in report["pages"]] == [1, 2]
     assert all(p["warnings"] == [FORMATTING, FORMULAS, HIDDEN] for p in report["pages"])
     assert report["warnings"] == [FORMATTING, FORMULAS, HIDDEN]
@@ -154,7 +163,7 @@ def test_hidden_sheets_are_on_no_page_and_noted_on_every_page(tmp_path, visibili
 def test_a_workbook_hiding_every_sheet_shows_them_all(tmp_path):
     data = xls_bytes(workbook([("Secret", number(0, 0, 2), 1)]))
     report, pages = convert(tmp_path, data)
-    assert [grid(p)[1] for p in pages] == [["2"]]
+    assert [grid(p)[0] for p in pages] == [["2"]]
     assert report["warnings"] == [FORMATTING, FORMULAS, ALL_HIDDEN]
 
 
@@ -163,8 +172,9 @@ def test_a_workbook_hiding_every_sheet_shows_them_all(tmp_path):
 VALUE_CASES = [
     ("integer", number(0, 0, 3.0), "3"),
     ("tenth", number(0, 0, 0.1), "0.1"),
-    ("large", number(0, 0, 1e21), "1000000000000000000000"),
-    ("small", number(0, 0, 1.5e-7), "0.00000015"),
+    # General numbers print as the spreadsheet programs show them in a default column.
+    ("large", number(0, 0, 1e21), "1E+21"),
+    ("small", number(0, 0, 1.5e-7), "1.5E-07"),
     # General shows a stored negative zero as the spreadsheet does.
     ("negative-zero", number(0, 0, -0.0), "0"),
     ("nan", number(0, 0, float("nan")), "NaN"),
@@ -192,26 +202,28 @@ VALUE_CASES = [
     ("formula-text", formula(0, 0, kind=0) + string("cached"), "cached"),
     ("formula-bool", formula(0, 0, kind=1, code=1), "true"),
     ("formula-error", formula(0, 0, kind=2, code=0x07), "#DIV/0!"),
-    ("formula-empty", formula(0, 0, kind=3) + number(0, 1, 1), ""),
+    # An empty text draws nothing: the row's first text is B1's.
+    ("formula-empty", formula(0, 0, kind=3) + number(0, 1, 1), "1"),
 ]
 
 
 @pytest.mark.parametrize("records,shown", [c[1:] for c in VALUE_CASES], ids=[c[0] for c in VALUE_CASES])
 def test_cell_value_texts(tmp_path, records, shown):
     _, pages = convert(tmp_path, one_sheet(records))
-    assert grid(pages[0])[1][0] == shown
+    assert (grid(pages[0]) or [[""]])[0][0] == shown
 
 
 def test_xlwt_values_show_under_their_number_formats(tmp_path):
     def fill(book):
         sheet = book.add_sheet("Sheet1")
+        sheet.col(0).width = 12 * 256  # a default column prints this date as #####
         sheet.write(0, 0, datetime.date(2023, 7, 15), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
         sheet.write(0, 1, True)
         sheet.write(0, 2, 0.1)
         sheet.write(0, 3, "Gr\u00fc\u00dfe \u2713")
         sheet.write(0, 4, 1234567)
     _, pages = convert(tmp_path, xlwt_book(fill))
-    assert grid(pages[0])[1] == ["2023-07-15", "true", "0.1", "Gr\u00fc\u00dfe \u2713", "1234567"]
+    assert grid(pages[0])[0] == ["2023-07-15", "true", "0.1", "Gr\u00fc\u00dfe \u2713", "1234567"]
 
 
 def test_shared_strings_across_continue_records(tmp_path):
@@ -221,7 +233,7 @@ def test_shared_strings_across_continue_records(tmp_path):
     cells = b"".join(label_sst(i // 10, i % 10, i) for i in range(0, 2002, 97)) + label_sst(300, 0, 2000)
     cells += label_sst(301, 0, 2001)
     _, pages = convert(tmp_path, one_sheet(cells, globals_records=sst(strings)))
-    texts = [cell for p in pages for row in grid(p)[1:] for cell in row if cell]
+    texts = [cell for p in pages for row in grid(p) for cell in row if cell]
     assert "s00000097x" in texts and "s00001940x" in texts and "tail" in texts
     assert any(t.startswith("\u0416\u0416") for t in texts)
 
@@ -238,22 +250,22 @@ def test_biff5_book_stream_in_its_code_page(tmp_path):
     stream = workbook([("\u041b\u0438\u0441\u0442", label(0, 0, "\u041f\u0440\u0438\u0432\u0435\u0442", biff8=False)
                         + number(1, 0, 7))], codepage, biff8=False)
     _, pages = convert(tmp_path, xls_bytes(stream, name="Book"))
-    assert title(pages[0]) == "\u041b\u0438\u0441\u0442 \u2014 rows 1\u20132, columns A\u2013A"
-    assert grid(pages[0]) == [["A"], ["\u041f\u0440\u0438\u0432\u0435\u0442"], ["7"]]
+    assert title(pages[0]) == "\u041b\u0438\u0441\u0442"
+    assert grid(pages[0]) == [["\u041f\u0440\u0438\u0432\u0435\u0442"], ["7"]]
 
 
 def test_cells_after_an_embedded_chart_substream_belong_to_the_sheet(tmp_path):
     chart = bof(dt=0x0020) + number(9, 9, 99) + eof()
     _, pages = convert(tmp_path, one_sheet(number(0, 0, 1) + chart + number(1, 0, 2)))
-    assert grid(pages[0]) == [["A"], ["1"], ["2"]]
+    assert grid(pages[0]) == [["1"], ["2"]]
 
 
 # ---- limits --------------------------------------------------------------------------------
 
 
 @pytest.mark.parametrize("second, expected", [
-    pytest.param(b"".join(number(r, 0, r) for r in range(41)),
-                 "Excel workbook pagination would create 4 pages; maximum is 3",
+    pytest.param(b"".join(number(r, 0, r) for r in range(80)),
+                 "Excel workbook pagination would create 3 pages; maximum is 2",
                  id="a later sheet passes the page budget"),
     pytest.param(number(0, 0, 1) + number(2000, 249, 2), "Excel worksheet 1 spans 500250 cells; maximum is 500000",
                  id="a later sheet spans too many cells"),
@@ -263,16 +275,17 @@ def test_page_budget_is_refused_before_the_first_page(tmp_path, second, expected
     # written when a later sheet takes the workbook past its limits.
     first = b"".join(number(r, 0, r) for r in range(41))
     data = xls_bytes(workbook([("One", first), ("Two", second)]))
-    message, written = convert_error(tmp_path, data, max_pages=3)
+    message, written = convert_error(tmp_path, data, max_pages=2)
     assert message == "safety limit exceeded: " + expected
     assert written == []
 
 
 def test_used_range_of_500000_cells_passes_and_larger_fails(tmp_path):
-    # Exactly 500000 cells pass the span checks and reach the page budget (50 x 21 pages).
+    # Exactly 500000 cells pass the span checks and reach the page budget: the two pages that
+    # hold the corners (the blank pages between them are not printed).
     corners = number(0, 0, 1) + number(1999, 249, 2)
-    message, _ = convert_error(tmp_path / "a", one_sheet(corners), max_pages=1049)
-    assert message == "safety limit exceeded: Excel workbook pagination would create 1050 pages; maximum is 1049"
+    message, _ = convert_error(tmp_path / "a", one_sheet(corners), max_pages=1)
+    assert message == "safety limit exceeded: Excel workbook pagination would create 2 pages; maximum is 1"
     message, _ = convert_error(tmp_path / "b", one_sheet(number(0, 0, 1) + number(2000, 249, 2)))
     assert message == "safety limit exceeded: Excel worksheet 0 spans 500250 cells; maximum is 500000"
 

@@ -63,6 +63,8 @@ def xlwt_book(fill):
 def test_xlwt_number_formats_apply_as_in_xlsx(tmp_path):
     def fill(book):
         sheet = book.add_sheet("Sheet1")
+        for c in range(6):
+            sheet.col(c).width = (18 if c in (1, 2) else 11) * 256  # wide enough for every text
         sheet.write(0, 0, datetime.date(1947, 1, 8), xlwt.easyxf(num_format_str="M/D/YYYY"))
         sheet.write(0, 1, datetime.datetime(2016, 6, 13, 18, 30), xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM"))
         sheet.write(0, 2, 1234567.891, xlwt.easyxf(num_format_str="#,##0.00"))
@@ -70,7 +72,7 @@ def test_xlwt_number_formats_apply_as_in_xlsx(tmp_path):
         sheet.write(0, 4, 0.1 + 0.2)
         sheet.write(0, 5, -1234, xlwt.easyxf(num_format_str="#,##0;(#,##0)"))
     _, pages = convert(tmp_path, xlwt_book(fill))
-    assert grid(pages[0])[1] == ["1/8/1947", "2016-06-13 18:30", "1,234,567.89", "12.3%", "0.3", "(1,234)"]
+    assert grid(pages[0])[0] == ["1/8/1947", "2016-06-13 18:30", "1,234,567.89", "12.3%", "0.3", "(1,234)"]
 
 
 @pytest.mark.parametrize("globals_records,xf_index,value,shown", [
@@ -84,9 +86,10 @@ def test_xlwt_number_formats_apply_as_in_xlsx(tmp_path):
     (b"".join(xf(0) for _ in range(16)) + xf(14), 99, 45122.0, "45122"),   # an XF index past the list
 ])
 def test_format_records_give_the_cell_text(tmp_path, globals_records, xf_index, value, shown):
-    data = xls_bytes(workbook([("Sheet1", num(0, 0, value, xf_index))], globals_records=globals_records))
+    wide = rec(0x007D, struct.pack("<HHHHHH", 0, 0, 20 * 256, 15, 0, 0))  # COLINFO: column A 20 digits wide
+    data = xls_bytes(workbook([("Sheet1", wide + num(0, 0, value, xf_index))], globals_records=globals_records))
     _, pages = convert(tmp_path, data)
-    assert grid(pages[0])[1] == [shown]
+    assert grid(pages[0])[0] == [shown]
 
 
 def test_print_area_limits_the_pages_to_the_area(tmp_path):
@@ -95,14 +98,14 @@ def test_print_area_limits_the_pages_to_the_area(tmp_path):
                               globals_records=print_area(1, 1, 2, 1, 2)))
     report, pages = convert(tmp_path, data)
     assert report["page_count"] == 2
-    # B2:C3 only: the header names columns B and C, and no other cell is shown.
-    assert grid(pages[0]) == [["B", "C"], ["11", "12"], ["21", "22"]]
-    assert "rows 2\u20133, columns B\u2013C" in pages[0]
-    assert grid(pages[1]) == [["A"], ["7"]]
+    # B2:C3 only: no other cell is shown.
+    assert grid(pages[0]) == [["11", "12"], ["21", "22"]]
+    assert "region B2:C3" in pages[0]
+    assert grid(pages[1]) == [["7"]]
 
 
-def test_print_area_beyond_the_values_gives_the_empty_sheet_page(tmp_path):
+def test_print_area_beyond_the_values_gives_one_blank_page(tmp_path):
     data = xls_bytes(workbook([("Sheet1", num(0, 0, 1, 15))], globals_records=print_area(1, 100, 120, 3, 4)))
     report, pages = convert(tmp_path, data)
     assert report["page_count"] == 1
-    assert "No populated cells" in pages[0]
+    assert grid(pages[0]) == [] and "region D101:E121" in pages[0]

@@ -20,7 +20,8 @@ def values_book():
 
 
 def wide_book():
-    """Two rows of 13 columns: a full column chunk, then the 13th column on its own page."""
+    """Two rows of 13 columns, more than a Letter page holds across: the last three columns
+    print on a second page."""
     cells = b"".join(number(r, c, r * 100 + c) for r in range(2) for c in range(13))
     return xls_bytes(workbook([("Wide & <odd>", cells)]))
 

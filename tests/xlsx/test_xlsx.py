@@ -227,7 +227,10 @@ def test_merged_range_draws_once_over_the_whole_range(tmp_path):
     assert texts(svg) == {(2, 2): "merged"}
     assert re.search(r'id="cell-fill-2-2" d="M 48 15 H 192 V 60 H 48 Z"', svg)
     assert "cell-fill-2-3" not in svg
-    assert 'width="192pt" height="60pt"' in svg
+    # The sheet spans 192 by 60 (its text clip runs to the last column and row), on Letter
+    # paper at the default margins: a sheet without a pageSetup prints as its defaults say.
+    assert 'd="M 48 0 H 192 V 60 H 48 Z"' in svg
+    assert 'width="612pt" height="792pt"' in svg and 'transform="matrix(1 0 0 1 50.4 54)"' in svg
 
 
 def test_column_widths_row_heights_and_hidden_ones(tmp_path):
@@ -237,8 +240,8 @@ def test_column_widths_row_heights_and_hidden_ones(tmp_path):
     _, pages = convert(tmp_path, package([sheet]))
     svg = pages[0]
     assert texts(svg) == {(1, 1): "1", (1, 3): "3", (2, 1): "4"}
-    # 52.5 + 0 + 48 wide; 15 + 30 + 0 high.
-    assert 'width="100.5pt" height="45pt"' in svg
+    # 52.5 + 0 + 48 wide; 15 + 30 + 0 high (the text clip of column C spans the sheet).
+    assert 'd="M 52.5 0 H 100.5 V 45 H 52.5 Z"' in svg
 
 
 # ---- formulas ------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // The workbook cell reader, sheet half: one worksheet's substream read into its value cells.
 // Records of embedded substreams (charts drawn on the sheet, with their own BOF and EOF)
-// are skipped; blank cells hold no value and do not widen the used range. A formula cell
+// are skipped; blank cells hold no value and do not widen the used range (those with a fill
+// inside it are kept for their colour). A formula cell
 // carries the result cached in the file: a number, a boolean, an error, or a text held in
 // the STRING record that follows it.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/byte_cursor.hpp"
@@ -141,6 +143,22 @@ class SheetCells {
 
   bool awaits_text() const { return formula_text_ != kNoFormula; }
 
+  // A blank cell (BLANK, or each of a MULBLANK's) whose XF gives it a fill: kept for its
+  // colour while there is room; it holds no value.
+  Status blanks(Bytes body, bool multiple, const std::vector<XfColors>& xf_colors) {
+    // A blank record that cannot be read costs its colour only, as before blanks were read.
+    if (body.size() < 6 || (multiple && (body.size() < 8 || body.size() % 2 != 0))) return ok_status();
+    const CellPlace first = place_of(body);
+    const std::uint64_t count = multiple ? (body.size() - 6) / 2 : 1;
+    for (std::uint64_t i = 0; i < count && blanks_.size() < kMaxFilledBlanks; ++i) {
+      const std::uint16_t xf = load_u16le(body, 4 + 2 * i);
+      if (xf >= xf_colors.size() || xf_colors[xf].fill.empty()) continue;
+      blanks_.push_back({first.row, static_cast<std::uint32_t>(first.col + i), CellValue{}, xf});
+    }
+    formula_text_ = kNoFormula;
+    return ok_status();
+  }
+
   // The cached text of the waiting formula cell, from its STRING record.
   Status cached_text(std::string text) {
     std::string& kept = cells_[formula_text_].value.text;
@@ -182,23 +200,145 @@ class SheetCells {
       range.first_col = std::min(range.first_col, c.col);
       range.last_col = std::max(range.last_col, c.col);
     }
+    keep_filled_blanks(range);
     return range;
   }
 
  private:
+  // The filled blanks inside the range and not under a value cell, sorted, one a position.
+  void keep_filled_blanks(SheetRange& range) {
+    const auto before = [](const SheetCell& a, const SheetCell& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    };
+    std::stable_sort(blanks_.begin(), blanks_.end(), before);
+    for (SheetCell& blank : blanks_) {
+      if (blank.row < range.first_row || blank.row > range.last_row || blank.col < range.first_col ||
+          blank.col > range.last_col) {
+        continue;
+      }
+      if (!range.filled_blanks.empty() && !before(range.filled_blanks.back(), blank)) {
+        range.filled_blanks.back() = std::move(blank);
+        continue;
+      }
+      if (std::binary_search(range.cells.begin(), range.cells.end(), blank, before)) continue;
+      range.filled_blanks.push_back(std::move(blank));
+    }
+    std::vector<SheetCell>().swap(blanks_);
+  }
+
   static constexpr std::size_t kNoFormula = SIZE_MAX;
   std::vector<SheetCell> cells_;
+  std::vector<SheetCell> blanks_;
   std::uint64_t text_bytes_ = 0;
   std::size_t formula_text_ = kNoFormula;  // the formula cell waiting for its cached text
 };
+
+// A margin record's inches, when they are a usable length.
+std::optional<double> margin_inches(Bytes body) {
+  if (body.size() < 8) return std::nullopt;
+  const double inches = f64_at(body, 0);
+  if (!std::isfinite(inches) || inches < 0 || inches > 50) return std::nullopt;
+  return inches;
+}
+
+// A SETUP record: paper, scale, fit counts and orientation, unless its flags say the
+// printer fields do not hold (fNoPls).
+void read_setup(SheetPrint& print, Bytes body) {
+  if (body.size() < 12) return;
+  const std::uint16_t flags = load_u16le(body, 10);
+  if ((flags & 0x0004) != 0) return;
+  print.setup = true;
+  print.paper = load_u16le(body, 0);
+  print.scale = load_u16le(body, 2);
+  print.fit_width = load_u16le(body, 6);
+  print.fit_height = load_u16le(body, 8);
+  print.landscape = (flags & 0x0040) == 0 && (flags & 0x0002) == 0;
+}
+
+// A ROW record: the row's height (unless it keeps the default) and whether it is hidden.
+void read_row(SheetPrint& print, Bytes body) {
+  if (body.size() < 16 || print.row_heights.size() >= kMaxRowRecords) return;
+  const std::uint32_t row = load_u16le(body, 0);
+  const std::uint16_t height = load_u16le(body, 6);
+  if ((load_u16le(body, 12) & 0x0020) != 0) print.hidden_rows.push_back(row);
+  if ((height & 0x8000) == 0) print.row_heights.emplace_back(row, height / 20.0);
+}
+
+void read_merged(SheetPrint& print, Bytes body) {
+  if (body.size() < 2) return;
+  const std::uint64_t count = load_u16le(body, 0);
+  for (std::uint64_t i = 0; i < count && 2 + 8 * i + 8 <= body.size() && print.merged.size() < kMaxMergedAreas; ++i) {
+    const std::uint64_t at = 2 + 8 * i;
+    SheetArea area{load_u16le(body, at), load_u16le(body, at + 2), load_u16le(body, at + 4), load_u16le(body, at + 6)};
+    if (area.last_row >= area.first_row && area.last_col >= area.first_col) print.merged.push_back(area);
+  }
+}
+
+// A page-break record: the first row (or column) of each new page; entries of 6 bytes in
+// BIFF8, 2 in BIFF5.
+void read_breaks(std::vector<std::uint32_t>& out, Bytes body, bool biff8) {
+  if (body.size() < 2) return;
+  const std::uint64_t count = load_u16le(body, 0);
+  const std::uint64_t size = biff8 ? 6 : 2;
+  for (std::uint64_t i = 0; i < count && 2 + size * (i + 1) <= body.size() && out.size() < kMaxPageBreaks; ++i) {
+    out.push_back(load_u16le(body, 2 + size * i));
+  }
+}
+
+// One record of the sheet's own substream into how the sheet prints; records it does not
+// know, and short ones, change nothing.
+void read_print_record(SheetPrint& print, const BiffRecord& record, bool biff8) {
+  const Bytes body = record.body;
+  const auto flag = [&body] { return body.size() >= 2 && load_u16le(body, 0) != 0; };
+  switch (record.type) {
+    case kRecColInfo:
+      if (body.size() >= 10 && print.columns.size() < kMaxColumnSpans) {
+        const std::uint16_t first = load_u16le(body, 0);
+        const std::uint16_t last = load_u16le(body, 2);
+        if (first <= last) {
+          print.columns.push_back({first, last, load_u16le(body, 4), (load_u16le(body, 8) & 0x0001) != 0});
+        }
+      }
+      break;
+    case kRecDefColWidth:
+      if (body.size() >= 2) print.default_chars = load_u16le(body, 0);
+      break;
+    case kRecStandardWidth:
+      if (body.size() >= 2) print.standard_width = load_u16le(body, 0);
+      break;
+    case kRecDefaultRowHeight:
+      if (body.size() >= 4 && (load_u16le(body, 0) & 0x0002) == 0)
+        print.default_row_height = load_u16le(body, 2) / 20.0;
+      break;
+    case kRecRow: read_row(print, body); break;
+    case kRecSetup: read_setup(print, body); break;
+    case kRecLeftMargin: print.margins[0] = margin_inches(body); break;
+    case kRecRightMargin: print.margins[1] = margin_inches(body); break;
+    case kRecTopMargin: print.margins[2] = margin_inches(body); break;
+    case kRecBottomMargin: print.margins[3] = margin_inches(body); break;
+    case kRecPrintGridlines: print.grid_lines = flag(); break;
+    case kRecHCenter: print.center_horizontally = flag(); break;
+    case kRecVCenter: print.center_vertically = flag(); break;
+    case kRecWsBool:
+      if (body.size() >= 2) print.fit_to_page = (load_u16le(body, 0) & 0x0100) != 0;
+      break;
+    case kRecMergedCells: read_merged(print, body); break;
+    case kRecHPageBreaks: read_breaks(print.row_breaks, body, biff8); break;
+    case kRecVPageBreaks: read_breaks(print.column_breaks, body, biff8); break;
+    default: break;
+  }
+}
 
 // One record of the sheet's own substream into its cells. `read_text` reads a workbook string
 // from the record's fragments at an offset.
 template <class ReadText>
 Status read_cell_record(SheetCells& cells, const BiffRecord& record, const Fragments& fragments,
-                        const std::vector<std::string>& shared_strings, const ReadText& read_text) {
+                        const std::vector<std::string>& shared_strings, const std::vector<XfColors>& xf_colors,
+                        const ReadText& read_text) {
   const Bytes body = record.body;
   switch (record.type) {
+    case kRecBlank:
+    case kRecMulBlank: return cells.blanks(body, record.type == kRecMulBlank, xf_colors);
     case kRecNumber: return cells.number(body);
     case kRecRk: return cells.rk(body);
     case kRecMulRk: return cells.mul_rk(body);
@@ -227,6 +367,7 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
   const BiffSheet& sheet = sheets_[index];
   const Bytes stream(stream_);
   SheetCells cells;
+  SheetPrint print;
   const auto read_text = [this](const std::vector<Bytes>& parts, std::uint64_t at) {
     return read_string(parts, at, false);
   };
@@ -249,9 +390,12 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
       continue;
     }
     if (depth > 1) continue;
-    LQ_TRY(read_cell_record(cells, record, fragments, shared_strings_, read_text));
+    read_print_record(print, record, biff8_);
+    LQ_TRY(read_cell_record(cells, record, fragments, shared_strings_, xf_colors_, read_text));
   }
-  return std::move(cells).finish();
+  SheetRange range = std::move(cells).finish();
+  range.print = std::move(print);
+  return range;
 }
 
 }  // namespace lq::xls

@@ -8,6 +8,7 @@
 #include "base/byte_cursor.hpp"
 #include "input/compound_file.hpp"
 #include "ooxml/xls/internal.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 
 namespace lq::xls {
 namespace {
@@ -44,6 +45,114 @@ class StringCollector final : public SharedStringVisitor {
 constexpr std::size_t kMaxFormats = 4096;
 constexpr std::size_t kMaxXfs = 65536;
 constexpr std::size_t kMaxFormatBytes = 1024;
+constexpr std::size_t kMaxFonts = 4096;
+constexpr std::size_t kPaletteColors = 56;
+
+// What an XF record says of its colours, as colour indexes: its font, fill pattern (0 for
+// none) and pattern colour.
+struct XfColorIndexes {
+  std::uint16_t font = 0;
+  std::uint8_t pattern = 0;
+  std::uint16_t pattern_color = 0;
+};
+
+XfColorIndexes xf_color_indexes(Bytes body, bool biff8) {
+  XfColorIndexes out;
+  out.font = load_u16le(body, 0);
+  if (biff8 && body.size() >= 20) {
+    out.pattern = static_cast<std::uint8_t>(load_u32le(body, 14) >> 26);
+    out.pattern_color = load_u16le(body, 18) & 0x7F;
+  } else if (!biff8 && body.size() >= 16) {
+    const std::uint32_t fill = load_u32le(body, 8);
+    out.pattern = static_cast<std::uint8_t>((fill >> 16) & 0x3F);
+    out.pattern_color = fill & 0x7F;
+  }
+  return out;
+}
+
+// The place an XF record gives its cells: the alignment byte (its horizontal code and wrap
+// bit, where BIFF5 and BIFF8 both keep them) and the font index, font 4 (never written)
+// skipped.
+XfPlace xf_place(Bytes body) {
+  XfPlace out;
+  const std::uint16_t font = load_u16le(body, 0);
+  out.font = font >= 4 ? static_cast<std::uint16_t>(font - 1u) : font;
+  if (body.size() >= 7) {
+    out.horizontal = body[6] & 0x07;
+    out.wrap = (body[6] & 0x08) != 0;
+  }
+  return out;
+}
+
+// A COUNTRY record's country: the saving system's, else the workbook's own; none for a
+// short record.
+std::optional<std::uint16_t> country_of(Bytes body) {
+  if (body.size() < 4) return std::nullopt;
+  const std::uint16_t system = load_u16le(body, 2);
+  return system != 0 ? system : load_u16le(body, 0);
+}
+
+// A FONT record's face (its name, when it could be read), size and weight.
+BiffFont font_of_record(const std::vector<Bytes>& parts, const Result<std::string>& name) {
+  BiffFont font;
+  const Bytes body = parts.front();
+  font.size = std::clamp(load_u16le(body, 0) / 20.0, 1.0, 409.0);
+  font.italic = (load_u16le(body, 2) & 0x0002) != 0;
+  font.bold = body.size() >= 8 && load_u16le(body, 6) >= 600;
+  if (name.ok() && !name->empty() && name->size() <= 64) font.name = *name;
+  return font;
+}
+
+// The colour of a colour index: 0 to 7 the fixed colours, 8 to 63 the workbook's palette
+// (its PALETTE record, else the default one); empty for the system and automatic colours.
+std::string indexed_color(std::uint16_t index, const std::vector<std::string>& palette) {
+  if (index < 8) return xlsx::palette_color(index + 1u);
+  if (index < 64) {
+    const std::size_t at = index - 8u;
+    return at < palette.size() && !palette[at].empty() ? palette[at] : xlsx::palette_color(index - 7u);
+  }
+  return {};
+}
+
+std::string hex_color(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(r), static_cast<unsigned>(g),
+                static_cast<unsigned>(b));
+  return text;
+}
+
+// The colours of a PALETTE record, for the colour indexes from 8 on (as many as it holds,
+// at most 56).
+std::vector<std::string> palette_colors(Bytes body) {
+  std::vector<std::string> out;
+  if (body.size() < 2) return out;
+  const std::size_t count = std::min<std::size_t>(load_u16le(body, 0), kPaletteColors);
+  for (std::size_t i = 0; i < count && 2 + 4 * i + 3 <= body.size(); ++i) {
+    const std::size_t c = 2 + 4 * i;
+    out.push_back(hex_color(body[c], body[c + 1], body[c + 2]));
+  }
+  return out;
+}
+
+// The cells' colours of every XF: a patterned fill's colour, and the font colour where it
+// is not black or automatic (the grid's own text colour stands for those).
+std::vector<XfColors> resolve_xf_colors(const std::vector<XfColorIndexes>& xfs,
+                                        const std::vector<std::uint16_t>& font_colors,
+                                        const std::vector<std::string>& palette) {
+  std::vector<XfColors> out;
+  out.reserve(xfs.size());
+  for (const XfColorIndexes& xf : xfs) {
+    XfColors& colors = out.emplace_back();
+    if (xf.pattern != 0) colors.fill = indexed_color(xf.pattern_color, palette);
+    // Font 4 is never written: indexes from 4 on name the record before them.
+    const std::size_t font = xf.font >= 4 ? xf.font - 1u : xf.font;
+    if (font < font_colors.size()) {
+      std::string text = indexed_color(font_colors[font], palette);
+      if (text != "#000000") colors.text = std::move(text);
+    }
+  }
+  return out;
+}
 
 // A BIFF8 NAME record of the built-in name Print_Area: its sheet (1-based) and areas.
 std::optional<std::pair<std::uint16_t, std::vector<SheetArea>>> print_area_name(Bytes body) {
@@ -174,6 +283,12 @@ Status BiffWorkbook::read_globals() {
   std::vector<std::pair<std::uint16_t, std::vector<Bytes>>> formats;
   // Print areas by 1-based sheet index (NAME records of BIFF8).
   std::vector<std::pair<std::uint16_t, std::vector<SheetArea>>> areas;
+  // Colour indexes of the fonts and XFs, and the palette, resolved once all are read.
+  std::vector<std::uint16_t> font_colors;
+  std::vector<XfColorIndexes> xf_colors;
+  std::vector<std::string> palette;
+  // FONT records, decoded once the code page is known.
+  std::vector<std::vector<Bytes>> fonts;
   std::uint64_t at = first->next;
   while (true) {
     LQ_ASSIGN_OR_RETURN(const std::optional<RecordAt> read, read_biff_record(stream, at));
@@ -203,8 +318,18 @@ Status BiffWorkbook::read_globals() {
       case kRecXf:
         if (record.body.size() >= 4 && xf_formats_.size() < kMaxXfs) {
           xf_formats_.push_back(load_u16le(record.body, 2));
+          xf_colors.push_back(xf_color_indexes(record.body, biff8_));
+          xf_places_.push_back(xf_place(record.body));
         }
         break;
+      case kRecFont:
+        if (record.body.size() >= 6 && font_colors.size() < kMaxFonts) {
+          font_colors.push_back(load_u16le(record.body, 4));
+          fonts.push_back(std::move(fragments.parts));
+        }
+        break;
+      case kRecPalette: palette = palette_colors(record.body); break;
+      case kRecCountry: country_ = country_of(record.body); break;
       case kRecDateMode:
         if (record.body.size() >= 2) date1904_ = load_u16le(record.body, 0) != 0;
         break;
@@ -223,6 +348,7 @@ Status BiffWorkbook::read_globals() {
     }
     at = fragments.next;
   }
+  xf_colors_ = resolve_xf_colors(xf_colors, font_colors, palette);
   // Names are decoded once the code page is known, wherever its record stood.
   codepage_ = std::make_shared<CodepageDecoder>(biff8_ ? kDefaultCodePage : codepage);
   std::vector<std::uint64_t> starts;
@@ -242,6 +368,7 @@ Status BiffWorkbook::read_globals() {
       sheets_[itab - 1].print_areas = std::move(list);
     }
   }
+  for (const std::vector<Bytes>& parts : fonts) fonts_.push_back(font_of_record(parts, read_string(parts, 14, true)));
   // A FORMAT record whose code cannot be read costs that format only: its cells show General.
   for (const auto& [id, parts] : formats) {
     auto code = read_string(parts, 2, !biff8_);

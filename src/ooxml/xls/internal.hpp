@@ -19,6 +19,10 @@
 #include "core/error.hpp"
 #include "ooxml/xls/sheet_stamp.hpp"
 
+namespace lq::xlsx {
+struct XlsxStyles;
+}
+
 namespace lq::xls {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -48,6 +52,27 @@ inline constexpr std::uint16_t kRecFormat = 0x041E;
 inline constexpr std::uint16_t kRecXf = 0x00E0;
 inline constexpr std::uint16_t kRecDateMode = 0x0022;
 inline constexpr std::uint16_t kRecName = 0x0018;
+inline constexpr std::uint16_t kRecBlank = 0x0201;
+inline constexpr std::uint16_t kRecMulBlank = 0x00BE;
+inline constexpr std::uint16_t kRecFont = 0x0031;
+inline constexpr std::uint16_t kRecPalette = 0x0092;
+inline constexpr std::uint16_t kRecCountry = 0x008C;
+inline constexpr std::uint16_t kRecColInfo = 0x007D;
+inline constexpr std::uint16_t kRecDefColWidth = 0x0055;
+inline constexpr std::uint16_t kRecStandardWidth = 0x0099;
+inline constexpr std::uint16_t kRecRow = 0x0208;
+inline constexpr std::uint16_t kRecDefaultRowHeight = 0x0225;
+inline constexpr std::uint16_t kRecSetup = 0x00A1;
+inline constexpr std::uint16_t kRecLeftMargin = 0x0026;
+inline constexpr std::uint16_t kRecRightMargin = 0x0027;
+inline constexpr std::uint16_t kRecTopMargin = 0x0028;
+inline constexpr std::uint16_t kRecBottomMargin = 0x0029;
+inline constexpr std::uint16_t kRecPrintGridlines = 0x002B;
+inline constexpr std::uint16_t kRecHCenter = 0x0083;
+inline constexpr std::uint16_t kRecVCenter = 0x0084;
+inline constexpr std::uint16_t kRecWsBool = 0x0081;
+inline constexpr std::uint16_t kRecHPageBreaks = 0x001B;
+inline constexpr std::uint16_t kRecVPageBreaks = 0x001A;
 
 // A record body may hold at most this many bytes; longer ones continue in CONTINUE records.
 inline constexpr std::uint64_t kMaxRecordBody = 8224;
@@ -220,6 +245,61 @@ struct BiffSheet {
   std::vector<SheetArea> print_areas;
 };
 
+// The colours an XF gives its cells ("#RRGGBB"; empty: none of their own): the fill of a
+// patterned background (its pattern colour, as the XLSX cells take theirs) and the text
+// colour of its font.
+struct XfColors {
+  std::string fill;
+  std::string text;
+};
+
+// A FONT record: its face, size in points and weight.
+struct BiffFont {
+  std::string name = "Arial";
+  double size = 10;
+  bool bold = false;
+  bool italic = false;
+};
+
+// What an XF says of its cells' place: the horizontal alignment code (0 general, 1 left,
+// 2 centre, 3 right, ...), text wrapping, and its font's index among the FONT records.
+struct XfPlace {
+  std::uint8_t horizontal = 0;
+  bool wrap = false;
+  std::uint16_t font = 0;
+};
+
+// A run of columns of one COLINFO record, zero-based and inclusive; width in 1/256 of a
+// character of the default face's digit.
+struct ColumnSpan {
+  std::uint16_t first = 0, last = 0;
+  std::uint16_t width = 0;
+  bool hidden = false;
+};
+
+// How a sheet prints, as its records say (all optional: a sheet without them prints at
+// the defaults).
+struct SheetPrint {
+  std::vector<ColumnSpan> columns;                            // at most kMaxColumnSpans
+  std::optional<std::uint16_t> default_chars;                 // DEFCOLWIDTH, whole characters
+  std::optional<std::uint16_t> standard_width;                // STANDARDWIDTH, 1/256 characters
+  std::vector<std::pair<std::uint32_t, double>> row_heights;  // zero-based row, points
+  std::vector<std::uint32_t> hidden_rows;
+  std::optional<double> default_row_height;  // points
+  bool setup = false;                        // a SETUP record whose paper, scale and orientation hold
+  std::uint16_t paper = 0, scale = 100, fit_width = 1, fit_height = 1;
+  bool landscape = false;
+  bool fit_to_page = false;          // WSBOOL
+  std::optional<double> margins[4];  // left, right, top, bottom, inches
+  bool grid_lines = false, center_horizontally = false, center_vertically = false;
+  std::vector<SheetArea> merged;                         // at most kMaxMergedAreas
+  std::vector<std::uint32_t> row_breaks, column_breaks;  // first row (column) of a new page
+};
+inline constexpr std::size_t kMaxColumnSpans = 4096;
+inline constexpr std::size_t kMaxRowRecords = 65536;
+inline constexpr std::size_t kMaxMergedAreas = 65536;
+inline constexpr std::size_t kMaxPageBreaks = 1026;
+
 struct SheetCell {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
@@ -233,7 +313,13 @@ struct SheetRange {
   bool empty = true;
   std::uint32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
   std::vector<SheetCell> cells;
+  // The blank cells inside the range whose XF gives them a fill (BLANK, MULBLANK), sorted
+  // the same way, none where a value cell stands; at most kMaxFilledBlanks are read.
+  std::vector<SheetCell> filled_blanks;
+  // The sheet's column, row and page records.
+  SheetPrint print;
 };
+inline constexpr std::size_t kMaxFilledBlanks = 500000;
 
 class BiffWorkbook {
  public:
@@ -248,6 +334,21 @@ class BiffWorkbook {
   const std::unordered_map<std::uint32_t, std::string>& number_formats() const { return formats_; }
   // The number-format id of an XF index; 0 (General) for an index without an XF record.
   std::uint32_t format_of_xf(std::uint16_t xf) const { return xf < xf_formats_.size() ? xf_formats_[xf] : 0; }
+  // The colours of an XF index (FONT, XF and PALETTE records); none for an index without
+  // an XF record.
+  const XfColors& colors_of_xf(std::uint16_t xf) const {
+    static const XfColors kNone;
+    return xf < xf_colors_.size() ? xf_colors_[xf] : kNone;
+  }
+  // How many XF records the workbook holds (at most 65536).
+  std::size_t xf_count() const { return xf_formats_.size(); }
+  // The FONT records, in the order written (font 4, never written, left out).
+  const std::vector<BiffFont>& fonts() const { return fonts_; }
+  // The place of an XF index; the defaults for an index without an XF record.
+  XfPlace place_of_xf(std::uint16_t xf) const { return xf < xf_places_.size() ? xf_places_[xf] : XfPlace{}; }
+  // The country of the system that saved the workbook (COUNTRY, its Windows country code;
+  // the workbook's own where the system's is 0); none without the record.
+  std::optional<std::uint16_t> country() const { return country_; }
   // Whether dates count from 1904 (DATEMODE).
   bool date1904() const { return date1904_; }
   // The used range of the sheet at `index` of sheets().
@@ -268,6 +369,10 @@ class BiffWorkbook {
   std::vector<std::string> shared_strings_;
   std::unordered_map<std::uint32_t, std::string> formats_;
   std::vector<std::uint16_t> xf_formats_;
+  std::vector<XfColors> xf_colors_;
+  std::vector<XfPlace> xf_places_;
+  std::vector<BiffFont> fonts_;
+  std::optional<std::uint16_t> country_;
   bool date1904_ = false;
 };
 
@@ -275,6 +380,25 @@ class BiffWorkbook {
 // union), at most 64; a token it does not know ends the walk. The caller files the areas
 // under the NAME record's sheet.
 std::vector<SheetArea> print_area_of_formula(Bytes rgce);
+
+// ---------------------------------------------------------------------------------------
+// Printed sheets (sheet_print.cpp)
+
+// The sheets of one workbook laid out as they print (their paper, margins, scale, column
+// widths, row heights, fonts, fills, alignment and merged ranges), on the pages the XLSX
+// sheets are drawn on. The workbook's styles are made once, for all its sheets.
+class PrintedSheets {
+ public:
+  explicit PrintedSheets(const BiffWorkbook& book);
+  // The pages a sheet's used range prints on.
+  std::uint64_t count_pages(const BiffWorkbook& book, const BiffSheet& sheet, const SheetRange& range) const;
+  // Emits them, numbered on from `page_number`; LimitExceeded past `max_pages`.
+  Status emit(const BiffWorkbook& book, const BiffSheet& sheet, const SheetRange& range, std::uint64_t max_pages,
+              std::uint64_t& page_number, PageSink& sink) const;
+
+ private:
+  std::shared_ptr<const xlsx::XlsxStyles> styles_;
+};
 
 // ---------------------------------------------------------------------------------------
 // Converter (xls_convert.cpp)

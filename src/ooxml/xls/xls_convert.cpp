@@ -1,9 +1,9 @@
 // The legacy Excel converter: the workbook stream is taken from the compound file under a
-// byte cap and preflighted, then the cell reader gives each sheet's used range (or its
-// print areas, where the sheet has them), which is cut into chunks of 40 rows by 12
-// columns, each drawn as one grid page. Cell values are shown under their number formats
-// (the FORMAT and XF records, as the XLSX cells apply them); fixed notices on every page
-// say what is left out.
+// byte cap and preflighted, then the cell reader gives each sheet's used range with its
+// print records, and the sheet is drawn as it prints (sheet_print.cpp): on its paper within
+// its margins, its print areas where it has them, over as many pages as it needs. Cell
+// values are shown under their number formats (the FORMAT and XF records, as the XLSX cells
+// apply them); fixed notices on every page say what is left out.
 #include <algorithm>
 #include <cmath>
 
@@ -26,8 +26,6 @@ constexpr std::uint64_t kMaxInputBytes = 67108864;
 constexpr std::uint64_t kMaxStreamBytes = 67108864;
 constexpr std::size_t kMaxSheets = 256;
 constexpr std::uint64_t kMaxSheetCells = 500000;
-constexpr std::uint64_t kChunkRows = 40;
-constexpr std::uint64_t kChunkColumns = 12;
 constexpr std::size_t kMaxCellTextBytes = 65536;
 
 constexpr std::string_view kInputLabel = "legacy Excel workbook";
@@ -74,45 +72,13 @@ Status preflight_container(std::span<const std::uint8_t> input) {
   return xls::parse_biff_workbook(*bytes);
 }
 
-// A cell's page text: numbers under the number format of their XF, other values as
-// cell_value_text gives them.
-std::string formatted_cell_text(const BiffWorkbook& book, const xls::SheetCell& cell) {
-  std::string text = xls::cell_value_text(cell.value);
-  if (cell.value.kind != xls::CellKind::Number && cell.value.kind != xls::CellKind::Integer) return text;
-  if (cell.value.kind == xls::CellKind::Number && !std::isfinite(cell.value.number)) return text;
-  return xlsx::format_number_by_codes(book.number_formats(), book.date1904(), text, book.format_of_xf(cell.xf));
-}
-
-// The part of a used range inside a print area: its cells and corners (empty when they do
-// not meet).
-SheetRange area_range(const SheetRange& used, const xls::SheetArea& area) {
-  SheetRange out;
-  if (used.empty) return out;
-  const std::uint32_t r0 = std::max(used.first_row, area.first_row);
-  const std::uint32_t r1 = std::min(used.last_row, area.last_row);
-  const std::uint32_t c0 = std::max(used.first_col, area.first_col);
-  const std::uint32_t c1 = std::min(used.last_col, area.last_col);
-  if (r1 < r0 || c1 < c0) return out;
-  for (const xls::SheetCell& cell : used.cells) {
-    if (cell.row >= r0 && cell.row <= r1 && cell.col >= c0 && cell.col <= c1) out.cells.push_back(cell);
-  }
-  if (out.cells.empty()) return out;
-  out.empty = false;
-  out.first_row = r0;
-  out.last_row = r1;
-  out.first_col = c0;
-  out.last_col = c1;
-  return out;
-}
-
 struct Pager {
   const ConvertOptions& options;
   PageSink& sink;
   const BiffWorkbook& book;
+  const xls::PrintedSheets& printed;
   std::uint64_t page_counter = 0;
   std::uint64_t projected_pages = 0;
-
-  std::uint64_t chunks(std::uint64_t n, std::uint64_t per) { return (std::max<std::uint64_t>(n, 1) + per - 1) / per; }
 
   Status emit(Page page, std::string title, std::string description) {
     page.number = ++page_counter;
@@ -129,33 +95,6 @@ struct Pager {
     return emit(render_table_grid(table), sheet + " (empty worksheet)", "Empty Excel worksheet '" + sheet + "'");
   }
 
-  Status chunk_page(const std::string& sheet, const SheetRange& range, std::uint64_t row0, std::uint64_t row1,
-                    std::uint64_t col0, std::uint64_t col1) {
-    Table table;
-    const std::size_t width = static_cast<std::size_t>(col1 - col0);
-    for (std::uint64_t c = col0; c < col1; ++c) table.header.push_back(xls::excel_column_name(c));
-    table.alignments.assign(width, ColumnAlignment::Left);
-    table.rows.reserve(static_cast<std::size_t>(row1 - row0));
-    for (std::uint64_t r = row0; r < row1; ++r) {
-      std::vector<std::string>& texts = table.rows.emplace_back(width);
-      auto it = std::lower_bound(range.cells.begin(), range.cells.end(), std::make_pair(r, col0),
-                                 [](const xls::SheetCell& cell, const std::pair<std::uint64_t, std::uint64_t>& at) {
-                                   return cell.row != at.first ? cell.row < at.first : cell.col < at.second;
-                                 });
-      for (; it != range.cells.end() && it->row == r && it->col < col1; ++it) {
-        std::string text = formatted_cell_text(book, *it);
-        if (text.size() > kMaxCellTextBytes) {
-          return ConvertError::limit("Excel worksheet '" + sheet + "' contains a cell larger than 65536 bytes");
-        }
-        texts[static_cast<std::size_t>(it->col - col0)] = std::move(text);
-      }
-    }
-    const std::string rows = std::to_string(row0 + 1) + "\u2013" + std::to_string(row1);
-    const std::string cols = xls::excel_column_name(col0) + "\u2013" + xls::excel_column_name(col1 - 1);
-    return emit(render_table_grid(table), sheet + " \u2014 rows " + rows + ", columns " + cols,
-                "Excel worksheet '" + sheet + "', rows " + rows + ", columns " + cols);
-  }
-
   static std::uint64_t rows_of(const SheetRange& range) {
     return range.empty ? 0 : static_cast<std::uint64_t>(range.last_row) - range.first_row + 1;
   }
@@ -163,17 +102,20 @@ struct Pager {
     return range.empty ? 0 : static_cast<std::uint64_t>(range.last_col) - range.first_col + 1;
   }
 
-  // Adds the pages of one sheet part to the workbook's count, before anything is drawn.
-  Status count(const std::string& name, const SheetRange& range) {
-    const std::uint64_t rows = rows_of(range);
-    const std::uint64_t cols = cols_of(range);
-    const std::uint64_t cells = rows * cols;  // at most 65536 x 65536 positions
+  // Adds the pages of one sheet to the workbook's count, before anything is drawn.
+  Status count(const xls::BiffSheet& sheet, const SheetRange& range) {
+    const std::uint64_t cells = rows_of(range) * cols_of(range);  // at most 65536 x 65536 positions
     if (cells > kMaxSheetCells) {
-      return ConvertError::limit("Excel worksheet '" + name + "' spans " + std::to_string(cells) +
+      return ConvertError::limit("Excel worksheet '" + sheet.name + "' spans " + std::to_string(cells) +
                                  " cells; maximum is 500000");
     }
-    const std::optional<std::uint64_t> total =
-        checked_add(projected_pages, chunks(rows, kChunkRows) * chunks(cols, kChunkColumns));
+    for (const xls::SheetCell& cell : range.cells) {
+      if (cell.value.text.size() > kMaxCellTextBytes) {
+        return ConvertError::limit("Excel worksheet '" + sheet.name + "' contains a cell larger than 65536 bytes");
+      }
+    }
+    const std::uint64_t pages = range.empty ? 1 : printed.count_pages(book, sheet, range);
+    const std::optional<std::uint64_t> total = checked_add(projected_pages, pages);
     if (!total) return ConvertError::limit("Excel page count overflowed");
     projected_pages = *total;
     if (projected_pages > options.max_pages) {
@@ -183,24 +125,15 @@ struct Pager {
     return ok_status();
   }
 
-  Status sheet(const std::string& name, const SheetRange& range) {
-    const std::uint64_t rows = rows_of(range);
-    const std::uint64_t cols = cols_of(range);
-    if (rows == 0 || cols == 0) return empty_sheet(name);
-    const std::uint64_t row_end = static_cast<std::uint64_t>(range.last_row) + 1;
-    const std::uint64_t col_end = static_cast<std::uint64_t>(range.last_col) + 1;
-    for (std::uint64_t r = range.first_row; r < row_end; r += kChunkRows) {
-      for (std::uint64_t c = range.first_col; c < col_end; c += kChunkColumns) {
-        LQ_TRY(chunk_page(name, range, r, std::min(r + kChunkRows, row_end), c, std::min(c + kChunkColumns, col_end)));
-      }
-    }
-    return ok_status();
+  // A sheet on the pages it prints on; a sheet without values on one page saying so.
+  Status sheet(const xls::BiffSheet& sheet, const SheetRange& range) {
+    if (range.empty) return empty_sheet(sheet.name);
+    return printed.emit(book, sheet, range, options.max_pages, page_counter, sink);
   }
 };
 
-// The parts of sheet `i` that become pages: its used range, or, for a sheet with print
-// areas, each area's used part (an area without values gives the empty-sheet page).
-Result<std::vector<SheetRange>> sheet_parts(const BiffWorkbook& book, std::size_t i) {
+// The used range of sheet `i`, with its print records.
+Result<SheetRange> sheet_range(const BiffWorkbook& book, std::size_t i) {
   const xls::BiffSheet& sheet = book.sheets()[i];
   auto range = book.read_range(i);
   if (!range.ok()) {
@@ -209,17 +142,7 @@ Result<std::vector<SheetRange>> sheet_parts(const BiffWorkbook& book, std::size_
     }
     return malformed_cells_error(sheet.name);
   }
-  std::vector<SheetRange> parts;
-  if (sheet.print_areas.empty()) {
-    parts.push_back(std::move(*range));
-    return parts;
-  }
-  for (const xls::SheetArea& area : sheet.print_areas) {
-    SheetRange part = area_range(*range, area);
-    if (!part.empty) parts.push_back(std::move(part));
-  }
-  if (parts.empty()) parts.emplace_back();
-  return parts;
+  return std::move(*range);
 }
 
 }  // namespace
@@ -253,21 +176,22 @@ ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options,
   if (!std::all_of(sheets.begin(), sheets.end(), visible)) {
     notices.emplace_back(any_visible ? kHiddenNotice : kAllHiddenNotice);
   }
-  const auto printed = [&](std::size_t i) { return !any_visible || visible(sheets[i]); };
+  const auto printed_sheet = [&](std::size_t i) { return !any_visible || visible(sheets[i]); };
   xls::xls_page_stamp stamp(sink, "xls", notices);
-  Pager pager{options, stamp, book};
+  const xls::PrintedSheets printed(book);
+  Pager pager{options, stamp, book, printed};
   // The page count is known before anything is drawn: every sheet is measured first, so a
   // workbook that would paginate past max_pages (or holds a sheet too large) is refused
   // before its first page is written. The sheets are then read again, one at a time.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    if (!printed(i)) continue;
-    LQ_ASSIGN_OR_RETURN(const std::vector<SheetRange> parts, sheet_parts(book, i));
-    for (const SheetRange& part : parts) LQ_TRY(pager.count(sheets[i].name, part));
+    if (!printed_sheet(i)) continue;
+    LQ_ASSIGN_OR_RETURN(const SheetRange range, sheet_range(book, i));
+    LQ_TRY(pager.count(sheets[i], range));
   }
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    if (!printed(i)) continue;
-    LQ_ASSIGN_OR_RETURN(const std::vector<SheetRange> parts, sheet_parts(book, i));
-    for (const SheetRange& part : parts) LQ_TRY(pager.sheet(sheets[i].name, part));
+    if (!printed_sheet(i)) continue;
+    LQ_ASSIGN_OR_RETURN(const SheetRange range, sheet_range(book, i));
+    LQ_TRY(pager.sheet(sheets[i], range));
   }
   return notices;
 }

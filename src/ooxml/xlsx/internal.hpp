@@ -337,8 +337,10 @@ struct XlsxWorksheet {
   std::vector<double> column_widths;  // by column; negative: no stored width
   // sheetFormatPr defaultColWidth in points (none: the default 48 points).
   std::optional<double> default_column_width;
-  std::vector<bool> hidden_columns;   // by column
+  std::vector<bool> hidden_columns;  // by column
   std::unordered_map<std::uint64_t, double> row_heights;
+  // The height in points of the rows no row record sizes (none: 15 points).
+  std::optional<double> default_row_height;
   std::unordered_set<std::uint64_t> hidden_rows;
   std::vector<CellRange> merged_ranges;
   std::vector<ConditionalRule> conditional_rules;
@@ -368,6 +370,14 @@ std::optional<CellPos> parse_cell_attr_reference(std::string_view text);
 std::string cell_display_text(std::string_view value_text, std::string_view type, std::uint64_t style_index,
                               const std::vector<std::string>& shared_strings, const XlsxStyles& styles);
 Result<PageSetup> read_page_setup(std::string_view bytes, std::uint64_t max_events);
+// The width in points of the workbook's default face's digit zero (its first font).
+double default_digit_width(const XlsxStyles& styles);
+// A column `chars` digits wide in points, each digit `digit_px` whole pixels at 96 dpi.
+double column_chars_width(double chars, double digit_px);
+// The paper of a paperSize code (Letter for a code it does not know), portrait.
+PageSetup paper_for(std::int64_t size);
+// Turns the paper for landscape and drops the fit page counts of a sheet that does not fit.
+void finish_setup(PageSetup& setup, bool landscape);
 Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_view sheet_name,
                                          const std::vector<std::string>& shared_strings, const XlsxStyles& styles,
                                          const std::vector<CellRange>& print_areas,

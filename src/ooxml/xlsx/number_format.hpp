@@ -28,6 +28,11 @@ FormattedNumber format_value_by_codes(const std::unordered_map<std::uint32_t, st
 std::optional<FormattedNumber> format_text_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes,
                                                     std::string_view text, std::uint32_t num_fmt_id);
 
+// Colour `index` of the spreadsheet programs' default palette of 56 ([Color1] to
+// [Color56], and the legacy workbooks' colour indexes 8 to 63), as "#RRGGBB"; empty for an
+// index outside 1 to 56.
+std::string palette_color(unsigned index);
+
 std::string format_number_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
                                    std::string_view value_text, std::uint32_t num_fmt_id);
 

@@ -16,8 +16,26 @@
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 
 namespace lq::xlsx {
+
+std::string palette_color(unsigned index) {
+  static constexpr std::array<std::uint32_t, 56> kPalette = {
+      0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+      0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+      0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+      0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+      0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+      0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+  if (index < 1 || index > kPalette.size()) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::uint32_t rgb = kPalette[index - 1];
+  std::string out = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[(rgb >> shift) & 0xF]);
+  return out;
+}
+
 namespace {
 
 constexpr std::size_t kMaxSections = 4;
@@ -59,23 +77,6 @@ struct Section {
   CondOp op = CondOp::None;
   double bound = 0;
 };
-
-std::string palette_color(unsigned index) {
-  // The 56 colours of the default palette, [Color1] to [Color56].
-  static constexpr std::array<std::uint32_t, 56> kPalette = {
-      0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-      0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-      0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-      0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-      0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-      0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-  if (index < 1 || index > kPalette.size()) return {};
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::uint32_t rgb = kPalette[index - 1];
-  std::string out = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[(rgb >> shift) & 0xF]);
-  return out;
-}
 
 std::string named_color(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {

@@ -51,7 +51,7 @@ void split_by_size(std::uint64_t first, std::uint64_t last, double limit, std::u
 double row_height(const XlsxWorksheet& sheet, std::uint64_t row) {
   if (sheet.hidden_rows.count(row) != 0) return 0;
   if (auto it = sheet.row_heights.find(row); it != sheet.row_heights.end()) return it->second;
-  return 15;
+  return sheet.default_row_height.value_or(15);
 }
 
 double column_width(const XlsxWorksheet& sheet, std::uint64_t col) {

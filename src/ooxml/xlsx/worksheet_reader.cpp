@@ -16,22 +16,6 @@
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {
-namespace {
-
-using xml::XmlEvent;
-using xml::XmlEventKind;
-
-// A manual break inside rowBreaks (which wins) or colBreaks.
-void read_page_break(const xml::XmlTag& tag, bool in_row_breaks, bool in_col_breaks, XlsxWorksheet& sheet) {
-  if (auto man = xml::attr_local(tag, "man"); man && *man != "true" && *man != "1") return;
-  const std::int64_t id = xml::attr_i64(xml::attr_local(tag, "id"), 0);
-  if (id < 1) return;
-  if (in_row_breaks) {
-    sheet.row_breaks.push_back(static_cast<std::uint64_t>(id));
-  } else if (in_col_breaks) {
-    sheet.column_breaks.push_back(static_cast<std::uint64_t>(id));
-  }
-}
 
 // The width in points of the workbook's default face's digit zero (the first font of the
 // styles) at its size.
@@ -42,42 +26,10 @@ double default_digit_width(const XlsxStyles& styles) {
   return fonts::family_char_advance(family, font.bold, font.italic, U'0') * std::clamp(font.size, 1.0, 409.0);
 }
 
-// sheetFormatPr defaultColWidth, in characters of the workbook's default face: the width of
-// the columns no col element sizes, each character the width of that face's digit zero at
-// its size (as LibreOffice sizes them; a sheet saved by it always writes the width, and in
-// its default face's digits).
-void read_sheet_format(const xml::XmlTag& tag, const XlsxStyles& styles, XlsxWorksheet& sheet) {
-  const auto text = xml::attr_local(tag, "defaultColWidth");
-  if (!text) return;
-  const auto chars = xml::parse_decimal_f64(*text);
-  if (!chars || !std::isfinite(*chars) || *chars < 0) return;
-  sheet.default_column_width = std::min(*chars, 255.0) * default_digit_width(styles);
-}
-
-// A col element's width, in characters of the default face's digit zero in whole pixels
-// at 96 dots per inch (`digit_px`: 7 for 11-point Calibri), with the spreadsheet
-// application's rounding to whole pixels.
-void read_col_props(const xml::XmlTag& tag, double digit_px, XlsxWorksheet& sheet) {
-  std::int64_t min = xml::attr_i64(xml::attr_local(tag, "min"), 1);
-  if (min < 2) min = 1;
-  std::int64_t max = xml::attr_i64(xml::attr_local(tag, "max"), min);
-  std::uint64_t last = static_cast<std::uint64_t>(std::max(max, min));
-  if (static_cast<std::uint64_t>(min) > kMaxSheetColumns) return;
-  last = std::min<std::uint64_t>(last, kMaxSheetColumns);
-  double width = 48;
-  if (auto text = xml::attr_local(tag, "width")) {
-    if (auto w = xml::parse_decimal_f64(*text); w && std::isfinite(*w)) {
-      width = std::floor((*w * 256 + std::floor(128 / digit_px)) / 256 * digit_px) * 0.75;
-    }
-  }
-  auto hidden_text = xml::attr_local(tag, "hidden");
-  const bool hidden = hidden_text && parse_bool_text(*hidden_text);
-  if (sheet.column_widths.size() <= last) sheet.column_widths.resize(last + 1, -1.0);
-  if (hidden && sheet.hidden_columns.size() <= last) sheet.hidden_columns.resize(last + 1, false);
-  for (std::uint64_t c = static_cast<std::uint64_t>(min); c <= last; ++c) {
-    sheet.column_widths[c] = width;
-    if (hidden) sheet.hidden_columns[c] = true;
-  }
+// A width of `chars` characters of the default face's digit zero, `digit_px` pixels wide
+// at 96 dots per inch, in points, with the spreadsheet application's rounding to whole pixels.
+double column_chars_width(double chars, double digit_px) {
+  return std::floor((chars * 256 + std::floor(128 / digit_px)) / 256 * digit_px) * 0.75;
 }
 
 PageSetup paper_for(std::int64_t size) {
@@ -106,6 +58,72 @@ PageSetup paper_for(std::int64_t size) {
     default: break;
   }
   return p;
+}
+
+void finish_setup(PageSetup& setup, bool landscape) {
+  if (landscape) std::swap(setup.width, setup.height);
+  // The fit page counts apply only when the sheet asks to fit (pageSetUpPr fitToPage):
+  // writers store them, 1 and 1, on every sheet, and a sheet that does not fit prints at
+  // its scale over as many pages as it needs.
+  if (!setup.fit_to_page) {
+    setup.fit_to_width = 0;
+    setup.fit_to_height = 0;
+  }
+}
+
+namespace {
+
+using xml::XmlEvent;
+using xml::XmlEventKind;
+
+// A manual break inside rowBreaks (which wins) or colBreaks.
+void read_page_break(const xml::XmlTag& tag, bool in_row_breaks, bool in_col_breaks, XlsxWorksheet& sheet) {
+  if (auto man = xml::attr_local(tag, "man"); man && *man != "true" && *man != "1") return;
+  const std::int64_t id = xml::attr_i64(xml::attr_local(tag, "id"), 0);
+  if (id < 1) return;
+  if (in_row_breaks) {
+    sheet.row_breaks.push_back(static_cast<std::uint64_t>(id));
+  } else if (in_col_breaks) {
+    sheet.column_breaks.push_back(static_cast<std::uint64_t>(id));
+  }
+}
+
+// sheetFormatPr defaultColWidth, in characters of the workbook's default face: the width of
+// the columns no col element sizes, each character the width of that face's digit zero at
+// its size (as LibreOffice sizes them; a sheet saved by it always writes the width, and in
+// its default face's digits).
+void read_sheet_format(const xml::XmlTag& tag, const XlsxStyles& styles, XlsxWorksheet& sheet) {
+  const auto text = xml::attr_local(tag, "defaultColWidth");
+  if (!text) return;
+  const auto chars = xml::parse_decimal_f64(*text);
+  if (!chars || !std::isfinite(*chars) || *chars < 0) return;
+  sheet.default_column_width = std::min(*chars, 255.0) * default_digit_width(styles);
+}
+
+// A col element's width, in characters of the default face's digit zero in whole pixels
+// at 96 dots per inch (`digit_px`: 7 for 11-point Calibri), with the spreadsheet
+// application's rounding to whole pixels.
+void read_col_props(const xml::XmlTag& tag, double digit_px, XlsxWorksheet& sheet) {
+  std::int64_t min = xml::attr_i64(xml::attr_local(tag, "min"), 1);
+  if (min < 2) min = 1;
+  std::int64_t max = xml::attr_i64(xml::attr_local(tag, "max"), min);
+  std::uint64_t last = static_cast<std::uint64_t>(std::max(max, min));
+  if (static_cast<std::uint64_t>(min) > kMaxSheetColumns) return;
+  last = std::min<std::uint64_t>(last, kMaxSheetColumns);
+  double width = 48;
+  if (auto text = xml::attr_local(tag, "width")) {
+    if (auto w = xml::parse_decimal_f64(*text); w && std::isfinite(*w)) {
+      width = column_chars_width(*w, digit_px);
+    }
+  }
+  auto hidden_text = xml::attr_local(tag, "hidden");
+  const bool hidden = hidden_text && parse_bool_text(*hidden_text);
+  if (sheet.column_widths.size() <= last) sheet.column_widths.resize(last + 1, -1.0);
+  if (hidden && sheet.hidden_columns.size() <= last) sheet.hidden_columns.resize(last + 1, false);
+  for (std::uint64_t c = static_cast<std::uint64_t>(min); c <= last; ++c) {
+    sheet.column_widths[c] = width;
+    if (hidden) sheet.hidden_columns[c] = true;
+  }
 }
 
 // The page-setup elements of one tag; `landscape` is applied at the end of the reading.
@@ -144,17 +162,6 @@ void read_setup_element(const xml::XmlTag& tag, std::string_view local, PageSetu
     double scale = xml::attr_f64(xml::attr_local(tag, "scale"), 100) / 100;
     if (std::isnan(scale)) scale = 1.0;
     setup.scale = std::clamp(scale, 0.1, 4.0);
-  }
-}
-
-void finish_setup(PageSetup& setup, bool landscape) {
-  if (landscape) std::swap(setup.width, setup.height);
-  // The fit page counts apply only when the sheet asks to fit (pageSetUpPr fitToPage):
-  // writers store them, 1 and 1, on every sheet, and a sheet that does not fit prints at
-  // its scale over as many pages as it needs.
-  if (!setup.fit_to_page) {
-    setup.fit_to_width = 0;
-    setup.fit_to_height = 0;
   }
 }
 
@@ -790,9 +797,8 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   // reservation that no cell reaches are never touched.
   sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
   WorksheetWalk walk(sheet, shared_strings, styles);
-  const std::string limit_message =
-      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) +
-      " XML events; raise the max_xml_events option to convert it";
+  const std::string limit_message = "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) +
+                                    " XML events; raise the max_xml_events option to convert it";
   LQ_TRY(run_xml_pass(
       bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }, false,
       &sheet.cut_short));

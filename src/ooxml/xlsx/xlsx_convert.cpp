@@ -199,6 +199,11 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     if (strings_cut) add_warning_to_list(sheet.warnings, xml::cut_xml_notice("part " + strings_part));
     const auto sheet_rel = workbook_rels.find(ref.relationship_id);
     sheet.chart_sheet = sheet_rel != workbook_rels.end() && ends_with(sheet_rel->second.rel_type, "/chartsheet");
+    // A worksheet prints on paper whether or not it gives a pageSetup: one without prints as
+    // the element's defaults say (Letter, portrait, 100 %) within its margins, over as many
+    // pages as it needs, as the spreadsheet programs print it. A chart sheet without one is
+    // its chart's size.
+    if (!sheet.chart_sheet) sheet.page_setup.present = true;
 
     std::vector<SheetDrawingObject> drawings;
     std::vector<std::pair<std::string, std::string>> drawing_rels;  // sorted for a stable order
