@@ -491,6 +491,10 @@ struct Interpreter {
   std::vector<ClipDef> clips;
   std::unordered_map<std::string, std::int64_t> clip_lookup;  // (parent, rule, outline) to its clip
   std::unordered_map<std::int64_t, std::string> page_clips;
+  // Clips set on the current page (the clip budget is each page's), and how many clips were
+  // kept when the last page was done (ps_clips.cpp).
+  std::uint64_t page_clip_count = 0;
+  std::size_t clips_kept_at_compaction = 0;
   std::uint64_t next_save_id = 1;
   // A procedure an operator asks to run next (the interpreter's own, built from the operands:
   // a form's or a pattern's PaintProc with what follows it, cshow's calls).
@@ -728,6 +732,11 @@ Status finish_page(Interpreter& in);
 // The page's id of clip `clip` (an index of in.clips), its clip paths and those of the clips
 // it lies within added to the page the first time something is drawn under it; none for -1.
 Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip);
+// The key of a clip in Interpreter::clip_lookup: its parent, rule and outline.
+std::string clip_key(const ClipDef& def);
+// Drops the clips no graphics state holds any more and renumbers the rest (ps_clips.cpp);
+// run when a page is done.
+void compact_clips(Interpreter& in);
 // One element of the current path in user space, as pathforall hands it on: a moveto,
 // lineto, curveto or closepath (kind 0 to 3) with its coordinates.
 struct UserPathElement {
