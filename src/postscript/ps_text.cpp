@@ -1077,6 +1077,30 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
   }
 }
 
+namespace {
+
+// The em a Type 3 string's layer measures its gaps in. A font's matrix gives it, except where
+// the glyphs are drawn at one unit a pixel (dvips' bitmap fonts, whose size is in their
+// procedures' images only): there its glyphs average some half an em, so twice the mean
+// advance of the strings shown in it so far stands for the em. Kerns of a pixel or two then
+// join a word's pieces, as they do in fonts with a real size.
+double type3_layer_em(Interpreter& in, const Type3Show& show, double advance, double size) {
+  constexpr std::size_t kMaxFonts = 4096;
+  if (show.codes.empty() || !(advance > 0)) return size;
+  const double judged = 2 * advance / double(show.codes.size());
+  const auto found = in.type3_ems.find(show.font.get());
+  double em = found != in.type3_ems.end() ? std::max(found->second, judged) : judged;
+  if (found != in.type3_ems.end()) {
+    found->second = em;
+  } else if (in.type3_ems.size() < kMaxFonts) {
+    in.type3_ems.emplace(show.font.get(), em);
+  }
+  // Only an em far past the matrix's is the font's: otherwise the matrix stands.
+  return em > 4 * size ? em : size;
+}
+
+}  // namespace
+
 Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id) {
   if (!show.layer_t || !in.gs.current || in.current_page.nodes.empty()) return ok_status();
   LayerSpace space;
@@ -1090,6 +1114,7 @@ Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::s
   const auto [x, y] =
       apply_linear(space.inverse, in.gs.current->first - space.t[4], in.gs.current->second - space.t[5]);
   (void)y;
+  space.size = type3_layer_em(in, show, x, space.size);
   TextLayerRun run;
   run.text = show.text;
   run.advance = x;
