@@ -173,7 +173,7 @@ struct FaceChoice {
   double width_scale = 1;
 };
 
-FaceChoice choose_face(std::string_view font_name) {
+FaceChoice choose_face_of(std::string_view font_name) {
   // Programs define re-encoded copies under decorated names ("Times-Roman@0", "/F1").
   const std::string_view base = font_name.substr(0, font_name.find('@'));
   const PostScriptFontName parsed = parse_postscript_font_name(base);
@@ -197,6 +197,18 @@ FaceChoice choose_face(std::string_view font_name) {
     face.metric_face = face.bold ? "Helvetica-Bold" : "Helvetica";
     if (key.find("narrow") != std::string::npos) face.width_scale = 0.82;
   }
+  return face;
+}
+
+// choose_face_of, remembered for the last fonts asked about: every string shown asks for its
+// font's face again.
+FaceChoice choose_face(std::string_view font_name) {
+  constexpr std::size_t kRemembered = 64;
+  thread_local std::unordered_map<std::string, FaceChoice> remembered;
+  if (const auto found = remembered.find(std::string(font_name)); found != remembered.end()) return found->second;
+  FaceChoice face = choose_face_of(font_name);
+  if (remembered.size() >= kRemembered) remembered.clear();
+  remembered.emplace(std::string(font_name), face);
   return face;
 }
 
