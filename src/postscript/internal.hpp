@@ -506,9 +506,13 @@ struct Interpreter {
   std::shared_ptr<FontProgramTable> font_programs;  // made at the first program
   OutlineBudget outlines;
   std::vector<Type3Show> type3_shows;  // the Type 3 strings being drawn, innermost last
-  // The em of Type 3 fonts whose matrix makes glyphs of one unit tall (dvips' bitmap fonts
-  // are in device pixels), judged from the widest strings shown in each (ps_text.cpp).
-  std::unordered_map<const DictBody*, double> type3_ems;
+  // The glyphs shown in each Type 3 font and their advances (in their strings' text space),
+  // whose mean judges the em of fonts whose matrix makes glyphs one unit tall (dvips' bitmap
+  // fonts are in device pixels; ps_text.cpp).
+  struct Type3Widths {
+    double advance = 0, glyphs = 0;
+  };
+  std::unordered_map<const DictBody*, Type3Widths> type3_ems;
   // Calls a filter's data procedure for its next string (set while the program runs), and
   // how deep such calls nest now.
   std::function<Result<std::string>(const ArrayRef&)> data_procedure;

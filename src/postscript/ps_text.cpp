@@ -543,6 +543,9 @@ Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpa
 
 // A gap between glyphs of at least this share of the font size reads as a word gap.
 constexpr double kLayerGapEm = 0.15;
+// Pieces drawn back over the one before by at most this share of the font size still join:
+// TeX kerns "AV" and "WA" by a ninth of an em.
+constexpr double kLayerKernEm = 0.25;
 constexpr std::string_view kUnknownGlyphWarning =
     "PostScript glyphs whose fonts name no character are drawn as outlines without page text";
 
@@ -605,7 +608,7 @@ Status add_layer_run(Interpreter& in, const std::string& outline_id, const Layer
     const double gap = x - open.end_x;
     const bool joins = into != nullptr && open.page == page && open.node + 1 == node && open.clip == in.gs.clip &&
                        same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 &&
-                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -0.1 * em && gap <= 2 * em;
+                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -kLayerKernEm * em && gap <= 2 * em;
     if (joins) {
       const std::uint64_t before = run.text.size();
       join_text_layer_run(*into, run, x, gap > 0.1 * em ? std::optional<double>(open.end_x) : std::nullopt);
@@ -1094,19 +1097,19 @@ namespace {
 // The em a Type 3 string's layer measures its gaps in. A font's matrix gives it, except where
 // the glyphs are drawn at one unit a pixel (dvips' bitmap fonts, whose size is in their
 // procedures' images only): there its glyphs average some half an em, so twice the mean
-// advance of the strings shown in it so far stands for the em. Kerns of a pixel or two then
+// advance of the glyphs shown in it so far stands for the em. Kerns of a pixel or two then
 // join a word's pieces, as they do in fonts with a real size.
 double type3_layer_em(Interpreter& in, const Type3Show& show, double advance, double size) {
   constexpr std::size_t kMaxFonts = 4096;
-  if (show.codes.empty() || !(advance > 0)) return size;
-  const double judged = 2 * advance / double(show.codes.size());
-  const auto found = in.type3_ems.find(show.font.get());
-  double em = found != in.type3_ems.end() ? std::max(found->second, judged) : judged;
-  if (found != in.type3_ems.end()) {
-    found->second = em;
-  } else if (in.type3_ems.size() < kMaxFonts) {
-    in.type3_ems.emplace(show.font.get(), em);
+  if (show.codes.empty() || !(advance > 0) || !std::isfinite(advance)) return size;
+  auto found = in.type3_ems.find(show.font.get());
+  if (found == in.type3_ems.end()) {
+    if (in.type3_ems.size() >= kMaxFonts) return size;
+    found = in.type3_ems.emplace(show.font.get(), Interpreter::Type3Widths{}).first;
   }
+  found->second.advance += advance;
+  found->second.glyphs += double(show.codes.size());
+  const double em = 2 * found->second.advance / found->second.glyphs;
   // Only an em far past the matrix's is the font's: otherwise the matrix stands.
   return em > 4 * size ? em : size;
 }

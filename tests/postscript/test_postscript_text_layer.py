@@ -92,7 +92,9 @@ PIXEL_FONT = ("8 dict begin /FontType 3 def /FontMatrix [1 0 0 -1 0 0] def /Font
     ("(Hi) show 2 0 rmoveto (H) show 1 0 rmoveto (iH) show", ["HiHiH"]),
     ("(Hi) show -3 0 rmoveto (H) show 25 0 rmoveto (iH) show", ["HiH iH"]),
     ("(H) show 40 0 rmoveto (i) show", ["H i"]),
-], ids=["kerned closer", "kerned apart", "a word space", "one glyph each"])
+    # TeX's AV kern: a ninth of an em back.
+    ("(H) show -10 0 rmoveto (iH) show", ["HiH"]),
+], ids=["kerned closer", "kerned apart", "a word space", "one glyph each", "drawn back a ninth of an em"])
 def test_pieces_of_a_font_drawn_a_unit_a_pixel_join_by_the_size_of_its_glyphs(tmp_path, moves, text):
     """dvips' bitmap fonts are one unit a pixel: a kern of a few pixels is inside a word, a
     gap of a third of an em is a word space."""
