@@ -505,6 +505,10 @@ struct Interpreter {
   std::uint32_t rand_seed = 1;
   std::shared_ptr<FontProgramTable> font_programs;  // made at the first program
   OutlineBudget outlines;
+  // The outline data of strings drawn from font programs, by program and glyph places, and
+  // the bytes it holds (ps_glyph_outlines.cpp; bounded there).
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::string>> outline_data_seen;
+  std::size_t outline_data_bytes = 0;
   std::vector<Type3Show> type3_shows;  // the Type 3 strings being drawn, innermost last
   // The glyphs shown in each Type 3 font and their advances (in their strings' text space),
   // whose mean judges the em of fonts whose matrix makes glyphs one unit tall (dvips' bitmap
