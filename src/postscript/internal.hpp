@@ -206,7 +206,17 @@ struct TokenScan {
   std::optional<Object> object;
   std::size_t bytes = 0;  // bytes allocated for it, counted against the memory bound
 };
-Result<TokenScan> next_token(std::string_view text, std::size_t& at);
+struct Interpreter;
+// The object a name stands for on the interpreter's dictionary stack (ps_interpreter.cpp).
+const Object* lookup_name(const Interpreter& in, const std::string& key);
+// With an interpreter, a name written as //name is replaced by what it stands for on the
+// dictionary stack as it is read (a name it does not find is read as the literal name, as is
+// every such name without one).
+Result<TokenScan> next_token(std::string_view text, std::size_t& at, const Interpreter* names = nullptr);
+// A binary token begins with a byte 128 to 159 (ps_binary_tokens.cpp); reading one moves
+// `at` past it.
+bool is_binary_token_start(char c);
+Result<Object> read_binary_token(std::string_view text, std::size_t& at);
 // The bytes of hexadecimal digits from `at` to their closing '>' (white space between them
 // skipped; an odd last digit is followed by 0), `at` moved past the '>'.
 Result<std::string> hex_data(std::string_view text, std::size_t& at);

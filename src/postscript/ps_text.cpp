@@ -928,6 +928,55 @@ namespace {
 // (CIDInit) is an empty dictionary, its operators being the interpreter's own.
 constexpr std::size_t kMaxResources = 4096;
 
+// The categories every interpreter has, and Generic, whose implementation programs copy
+// to make categories of their own (packaged barcode and font resources do).
+bool is_standard_category(std::string_view key) {
+  static constexpr std::string_view kCategories[] = {"Generic",
+                                                     "Font",
+                                                     "CIDFont",
+                                                     "CMap",
+                                                     "Encoding",
+                                                     "Form",
+                                                     "Pattern",
+                                                     "ProcSet",
+                                                     "ColorSpace",
+                                                     "Halftone",
+                                                     "ColorRendering",
+                                                     "IdiomSet",
+                                                     "InkParams",
+                                                     "TrapParams",
+                                                     "OutputDevice",
+                                                     "ControlLanguage",
+                                                     "Localization",
+                                                     "PDL",
+                                                     "HWOptions",
+                                                     "FontSet",
+                                                     "CIDSystemInfo",
+                                                     "ColorSpaceFamily",
+                                                     "Emulator",
+                                                     "Filter",
+                                                     "FunctionType",
+                                                     "ImageType",
+                                                     "PatternType",
+                                                     "ShadingType",
+                                                     "FMapType",
+                                                     "FontType",
+                                                     "HalftoneType",
+                                                     "IODevice",
+                                                     "ColorRenderingType",
+                                                     "CIDInit"};
+  return std::find(std::begin(kCategories), std::end(kCategories), key) != std::end(kCategories);
+}
+
+// A category's implementation dictionary: its name and the type of its instances (the
+// resource operators keep every category's instances themselves).
+Object category_dict(std::string_view key) {
+  auto dict = std::make_shared<DictBody>();
+  dict->entries["Category"] = Object{Name{std::string(key), false}};
+  dict->entries["InstanceType"] = Object{Name{"dicttype", false}};
+  return Object{DictObj{std::move(dict)}};
+}
+
 Status resource_op(Interpreter& in, Op op) {
   const std::string_view name = operator_name(op);
   LQ_ASSIGN_OR_RETURN(Object category, pop_any(in, name));
@@ -968,6 +1017,7 @@ Status resource_op(Interpreter& in, Op op) {
         return push(in, set);
       }
       if (kind == "ProcSet") return push(in, Object{DictObj{std::make_shared<DictBody>()}});
+      if (kind == "Category" && is_standard_category(dict_key(key))) return push(in, category_dict(dict_key(key)));
       return ConvertError::invalid("PostScript resource '" + utf8_lossy(dict_key(key).substr(0, 64)) +
                                    "' of category '" + utf8_lossy(kind.substr(0, 64)) + "' is undefined");
   }
