@@ -1579,6 +1579,43 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
+  // errordict holds a procedure for each error (programs read them to wrap their own
+  // handlers around them); each stops, as the default handlers do.
+  auto& errors = std::get<DictObj>(in.systemdict->entries["errordict"].v).dict->entries;
+  for (const char* name : {"configurationerror",
+                           "dictfull",
+                           "dictstackoverflow",
+                           "dictstackunderflow",
+                           "execstackoverflow",
+                           "interrupt",
+                           "invalidaccess",
+                           "invalidcontext",
+                           "invalidexit",
+                           "invalidfileaccess",
+                           "invalidfont",
+                           "invalidid",
+                           "invalidrestore",
+                           "ioerror",
+                           "limitcheck",
+                           "nocurrentpoint",
+                           "rangecheck",
+                           "stackoverflow",
+                           "stackunderflow",
+                           "syntaxerror",
+                           "timeout",
+                           "typecheck",
+                           "undefined",
+                           "undefinedfilename",
+                           "undefinedresource",
+                           "undefinedresult",
+                           "unmatchedmark",
+                           "unregistered",
+                           "VMerror"}) {
+    auto stop = std::make_shared<ArrayBody>();
+    stop->push_back(Object{OperatorObj{Op::Stop}});
+    errors[name] = Object{ArrayObj{std::move(stop), true}};
+  }
+  errors["handleerror"] = Object{ArrayObj{std::make_shared<ArrayBody>(), true}};
   // The language level is a number in systemdict, as programs that read it with
   // "systemdict /languagelevel get" expect; executed by name it answers the same.
   in.systemdict->entries["languagelevel"] = Object{double(kLanguageLevel)};
