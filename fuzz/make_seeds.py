@@ -8,6 +8,7 @@ The output is the same on every run (fixed timestamps, sorted entries), so the b
 regenerate it at will. Text seeds live in fuzz/corpus/<target>/ instead.
 """
 
+import base64
 import gzip
 import io
 import os
@@ -1072,6 +1073,14 @@ def postscript_font_seeds():
         "type1-binary.eps": b"\1" + box + program + b"/T1 findfont 10 scalefont setfont 10 30 moveto (AA) show\n"
                                                       b"(A) glyphshow showpage\n",
         "cidfont-type2.eps": b"\0" + box + cidfont + b"/CT findfont 10 scalefont setfont " + shows,
+        # Binary tokens of every kind read, run from an ASCII85 section as packaged resources
+        # are, with a procedure bound by //name and a category made from Generic.
+        "binary-tokens.eps": b"\0" + box + b"/Generic /Category findresource dup length 1 add dict copy /C exch"
+                             b" /Category defineresource pop /w 2 def\ncurrentfile /ASCII85Decode filter cvx exec\n" +
+                             base64.a85encode(b"/p{//w\x88\x05\x92\x01 0\x92\x3e\x92\x85}\x92\x0e\x92\x33 /p\x92\x38\x92\x64 /C"
+                                              b" defineresource\x92\x75 10 10\x92\x6b\x95\x30\x00\x01\x3f\x80\x00\x00"
+                                              b"\x86\x00\x02 \x8a\x40\x00\x00\x00\x8d\x01\x8e\x02ok") +
+                             b"~>\n/p /C findresource exec stroke pop pop pop pop pop showpage\n",
     }
 
 

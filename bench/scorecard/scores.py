@@ -30,8 +30,14 @@ MAX_PEER_WORDS = 60000
 MAX_OUR_WORDS = 90000
 
 
+# The Latin ligature characters read as their letters: one reader gives "oﬃce" where another
+# gives "office" for the same glyph, and a search for the word finds either.
+LIGATURES = str.maketrans({"\ufb00": "ff", "\ufb01": "fi", "\ufb02": "fl", "\ufb03": "ffi", "\ufb04": "ffl",
+                           "\ufb05": "st", "\ufb06": "st"})
+
+
 def words(text: str) -> list[str]:
-    return [w.lower() for w in WORD.findall(text)]
+    return [w.lower() for w in WORD.findall(text.translate(LIGATURES))]
 
 
 def _element_text(elem) -> str:

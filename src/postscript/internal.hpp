@@ -206,7 +206,17 @@ struct TokenScan {
   std::optional<Object> object;
   std::size_t bytes = 0;  // bytes allocated for it, counted against the memory bound
 };
-Result<TokenScan> next_token(std::string_view text, std::size_t& at);
+struct Interpreter;
+// The object a name stands for on the interpreter's dictionary stack (ps_interpreter.cpp).
+const Object* lookup_name(const Interpreter& in, const std::string& key);
+// With an interpreter, a name written as //name is replaced by what it stands for on the
+// dictionary stack as it is read (a name it does not find is read as the literal name, as is
+// every such name without one).
+Result<TokenScan> next_token(std::string_view text, std::size_t& at, const Interpreter* names = nullptr);
+// A binary token begins with a byte 128 to 159 (ps_binary_tokens.cpp); reading one moves
+// `at` past it.
+bool is_binary_token_start(char c);
+Result<Object> read_binary_token(std::string_view text, std::size_t& at);
 // The bytes of hexadecimal digits from `at` to their closing '>' (white space between them
 // skipped; an odd last digit is followed by 0), `at` moved past the '>'.
 Result<std::string> hex_data(std::string_view text, std::size_t& at);
@@ -491,6 +501,10 @@ struct Interpreter {
   std::vector<ClipDef> clips;
   std::unordered_map<std::string, std::int64_t> clip_lookup;  // (parent, rule, outline) to its clip
   std::unordered_map<std::int64_t, std::string> page_clips;
+  // Clips set on the current page (the clip budget is each page's), and how many clips were
+  // kept when the last page was done (ps_clips.cpp).
+  std::uint64_t page_clip_count = 0;
+  std::size_t clips_kept_at_compaction = 0;
   std::uint64_t next_save_id = 1;
   // A procedure an operator asks to run next (the interpreter's own, built from the operands:
   // a form's or a pattern's PaintProc with what follows it, cshow's calls).
@@ -501,7 +515,18 @@ struct Interpreter {
   std::uint32_t rand_seed = 1;
   std::shared_ptr<FontProgramTable> font_programs;  // made at the first program
   OutlineBudget outlines;
+  // The outline data of strings drawn from font programs, by program and glyph places, and
+  // the bytes it holds (ps_glyph_outlines.cpp; bounded there).
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::string>> outline_data_seen;
+  std::size_t outline_data_bytes = 0;
   std::vector<Type3Show> type3_shows;  // the Type 3 strings being drawn, innermost last
+  // The glyphs shown in each Type 3 font and their advances (in their strings' text space),
+  // whose mean judges the em of fonts whose matrix makes glyphs one unit tall (dvips' bitmap
+  // fonts are in device pixels; ps_text.cpp).
+  struct Type3Widths {
+    double advance = 0, glyphs = 0;
+  };
+  std::unordered_map<const DictBody*, Type3Widths> type3_ems;
   // Calls a filter's data procedure for its next string (set while the program runs), and
   // how deep such calls nest now.
   std::function<Result<std::string>(const ArrayRef&)> data_procedure;
@@ -728,6 +753,11 @@ Status finish_page(Interpreter& in);
 // The page's id of clip `clip` (an index of in.clips), its clip paths and those of the clips
 // it lies within added to the page the first time something is drawn under it; none for -1.
 Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip);
+// The key of a clip in Interpreter::clip_lookup: its parent, rule and outline.
+std::string clip_key(const ClipDef& def);
+// Drops the clips no graphics state holds any more and renumbers the rest (ps_clips.cpp);
+// run when a page is done.
+void compact_clips(Interpreter& in);
 // One element of the current path in user space, as pathforall hands it on: a moveto,
 // lineto, curveto or closepath (kind 0 to 3) with its coordinates.
 struct UserPathElement {

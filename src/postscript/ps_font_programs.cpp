@@ -43,6 +43,10 @@ struct FontProgram {
   double divisor = 1;  // program units in one unit of character space
   // Glyph -> code point of the program's Unicode map, made when a glyph first needs it.
   mutable std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> unicode;
+  // Glyph -> advance in program units, as each glyph is first shown: a long document shows
+  // the same few hundred glyphs again and again, and a Type 1 program's advance is only had
+  // by loading the glyph.
+  mutable std::unordered_map<std::uint32_t, double> advances;
 };
 
 struct FontProgramTable {
@@ -282,8 +286,16 @@ std::optional<ProgramGlyph> program_glyph(const FontProgram& program, const Dict
                                           std::uint32_t cid) {
   const std::optional<std::uint32_t> index = is_cid_font(font) ? cid_glyph(font, cid) : named_glyph(font, name);
   if (!index || *index >= program.face->glyph_count()) return std::nullopt;
-  const std::optional<double> advance = program.face->advance(*index);
-  return ProgramGlyph{*index, advance.value_or(0) / program.divisor};
+  // At most this many glyphs a font are remembered (the rest are asked for each time).
+  constexpr std::size_t kMaxRememberedAdvances = 4096;
+  double advance = 0;
+  if (const auto known = program.advances.find(*index); known != program.advances.end()) {
+    advance = known->second;
+  } else {
+    advance = program.face->advance(*index).value_or(0);
+    if (program.advances.size() < kMaxRememberedAdvances) program.advances.emplace(*index, advance);
+  }
+  return ProgramGlyph{*index, advance / program.divisor};
 }
 
 std::string program_glyph_text(const FontProgram& program, const DictRef& font, std::string_view name,

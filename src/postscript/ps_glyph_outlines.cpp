@@ -5,6 +5,7 @@
 // of outline data; past them strings are set as text again, with a warning.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/text_numbers.hpp"
 #include "postscript/internal.hpp"
@@ -20,14 +21,57 @@ constexpr std::string_view kOutlineBudgetWarning =
     "PostScript glyph outlines past the page's outline budget are set as text";
 
 // The string's glyphs in character space, each at its origin; the count of glyphs drawn.
-std::optional<std::uint64_t> outline_data(const OutlinedString& s, std::string& d) {
+// A string's outline data is remembered under its program and its glyphs' places in
+// character space, up to this many bytes in all: a document shows the same words again and
+// again, and writing a glyph's numbers costs more than finding them.
+constexpr std::size_t kMaxRememberedOutlineBytes = 8u << 20;
+constexpr std::size_t kMaxRememberedGlyphs = 64;
+
+std::optional<std::uint64_t> outline_data(Interpreter& in, const OutlinedString& s, std::string& d) {
   const auto inverse = matrix_invert({s.matrix[0], s.matrix[1], s.matrix[2], s.matrix[3], 0, 0});
   if (!inverse) return std::nullopt;
-  std::uint64_t drawn = 0;
+  struct Place {
+    std::uint32_t index;
+    double x, rise;
+  };
+  std::vector<Place> places;
+  places.reserve(s.glyphs.size());
   for (const OutlinedGlyph& glyph : s.glyphs) {
     const auto [x, y] = apply_matrix(*inverse, glyph.x, glyph.y);
-    const double rise = std::fabs(y) < 1e-9 ? 0 : y;
-    if (append_program_outline(*s.program, glyph.index, x, rise, d)) drawn += 1;
+    places.push_back({glyph.index, x, std::fabs(y) < 1e-9 ? 0 : y});
+  }
+  // The key: the program, then each glyph's index and place, as their bytes.
+  std::string key;
+  const bool remembered = !places.empty() && places.size() <= kMaxRememberedGlyphs && d.empty();
+  if (remembered) {
+    key.resize(sizeof(s.program) + places.size() * (sizeof(std::uint32_t) + 2 * sizeof(double)));
+    char* at = key.data();
+    const auto put = [&](const auto& value) {
+      std::memcpy(at, &value, sizeof(value));
+      at += sizeof(value);
+    };
+    put(s.program);
+    for (const Place& p : places) {
+      put(p.index);
+      put(p.x);
+      put(p.rise);
+    }
+    if (const auto found = in.outline_data_seen.find(key); found != in.outline_data_seen.end()) {
+      d = found->second.second;
+      return found->second.first;
+    }
+  }
+  std::uint64_t drawn = 0;
+  for (const Place& p : places) {
+    if (append_program_outline(*s.program, p.index, p.x, p.rise, d)) drawn += 1;
+  }
+  if (remembered) {
+    if (in.outline_data_bytes + key.size() + d.size() > kMaxRememberedOutlineBytes) {
+      in.outline_data_seen.clear();
+      in.outline_data_bytes = 0;
+    }
+    in.outline_data_bytes += key.size() + d.size();
+    in.outline_data_seen.emplace(std::move(key), std::pair{drawn, d});
   }
   return drawn;
 }
@@ -74,7 +118,7 @@ PathNode outline_node(Interpreter& in, const OutlinedString& s, std::string d) {
 
 Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s) {
   std::string d;
-  const std::optional<std::uint64_t> drawn = outline_data(s, d);
+  const std::optional<std::uint64_t> drawn = outline_data(in, s, d);
   if (!drawn) return false;
   if (!take_outline_budget(in, *drawn, d.size())) return false;
   if (!d.empty()) {
@@ -128,7 +172,7 @@ void for_each_outline_command(std::string_view d, Put put) {
 
 Status append_glyph_charpath(Interpreter& in, const OutlinedString& s) {
   std::string d;
-  const std::optional<std::uint64_t> drawn = outline_data(s, d);
+  const std::optional<std::uint64_t> drawn = outline_data(in, s, d);
   LQ_ASSIGN_OR_RETURN(const auto start, current_user_point(in, "charpath"));
   if (drawn && take_outline_budget(in, *drawn, d.size())) {
     LQ_TRY(charge_memory(in, d.size()));

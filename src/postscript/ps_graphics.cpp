@@ -427,6 +427,9 @@ Page blank_page(const Interpreter& in, std::uint64_t number) {
 }
 
 Status finish_page(Interpreter& in) {
+  // Each page has the clip budget whole; the clips no state holds any more are let go.
+  in.page_clip_count = 0;
+  compact_clips(in);
   if (in.current_page.nodes.empty()) return ok_status();
   // The page held since the last one finished is handed on; this one is held in its place.
   if (in.sink != nullptr) {
@@ -444,6 +447,13 @@ Status finish_page(Interpreter& in) {
   in.page_clips.clear();
   in.page_patterns.clear();
   return ok_status();
+}
+
+std::string clip_key(const ClipDef& def) {
+  std::string key = std::to_string(def.parent);
+  key += def.evenodd ? 'e' : 'n';
+  key += def.d;
+  return key;
 }
 
 Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip) {
@@ -564,16 +574,15 @@ Status set_clip(Interpreter& in, bool evenodd) {
       return ok_status();
     }
   }
-  std::string key = std::to_string(def.parent);
-  key += def.evenodd ? 'e' : 'n';
-  key += def.d;
+  std::string key = clip_key(def);
   if (const auto found = in.clip_lookup.find(key); found != in.clip_lookup.end()) {
     gs.clip = found->second;
     return ok_status();
   }
-  if (in.clips.size() >= kMaxClips)
-    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxClips) + " clipping paths");
+  if (in.page_clip_count >= kMaxClips)
+    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxClips) + " clipping paths on a page");
   LQ_TRY(charge_memory(in, 2 * key.size() + sizeof(ClipDef) + 64));
+  in.page_clip_count += 1;
   in.clips.push_back(std::move(def));
   gs.clip = std::int64_t(in.clips.size()) - 1;
   in.clip_lookup.emplace(std::move(key), gs.clip);

@@ -220,6 +220,30 @@ std::vector<std::vector<double>> decode_tables(const ImageJob& job) {
 }
 
 // The rows that arrived as PNG pixels: RGBA for a mask, gray for a gray image, else RGB.
+// The pixels of a gray or RGB image, whose components are its channels: each sample's byte
+// is looked up once for all pixels (a page-sized scan holds tens of millions of samples).
+void direct_pixels(const ImageJob& job, std::uint32_t rows, PngPixels& out) {
+  const auto tables = decode_tables(job);
+  std::vector<std::vector<unsigned char>> bytes(std::size_t(job.components));
+  for (int k = 0; k < job.components; ++k) {
+    for (const double v : tables[std::size_t(k)]) bytes[std::size_t(k)].push_back(to_byte(std::isfinite(v) ? v : 0.0));
+  }
+  const std::size_t sources = job.sources.size();
+  const std::uint64_t stride = row_bytes(job, sources);
+  const std::size_t channels = std::size_t(job.components);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    unsigned char* px = out.samples.data() + std::size_t(y) * job.width * channels;
+    for (std::size_t k = 0; k < channels; ++k) {
+      const auto* row = reinterpret_cast<const unsigned char*>(job.data[sources == 1 ? 0 : k].data() + y * stride);
+      const std::vector<unsigned char>& to = bytes[k];
+      for (std::uint32_t x = 0; x < job.width; ++x) {
+        const std::uint64_t index = sources == 1 ? std::uint64_t(x) * channels + k : x;
+        px[std::size_t(x) * channels + k] = to[sample_at(row, index, job.bits)];
+      }
+    }
+  }
+}
+
 PngPixels image_pixels(const ImageJob& job, std::uint32_t rows) {
   PngPixels out;
   out.width = job.width;
@@ -243,6 +267,11 @@ PngPixels image_pixels(const ImageJob& job, std::uint32_t rows) {
         px[3] = 255;
       }
     }
+    return out;
+  }
+  if ((job.space.family == SpaceFamily::Gray && job.components == 1) ||
+      (job.space.family == SpaceFamily::Rgb && job.components == 3)) {
+    direct_pixels(job, rows, out);
     return out;
   }
   const auto tables = decode_tables(job);

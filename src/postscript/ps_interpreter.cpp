@@ -745,7 +745,7 @@ Status op_token(Machine& m, Op, std::string_view name) {
     LQ_TRY(file_to_text(in, *f->file));
     TextSource& t = *f->file->text;
     if (f->file->closed) return push(in, Object{false});
-    LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*t.text, t.at));
+    LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*t.text, t.at, &in));
     if (!scan.object) return push(in, Object{false});
     LQ_TRY(charge_memory(in, scan.bytes));
     LQ_TRY(push(in, std::move(*scan.object)));
@@ -755,7 +755,7 @@ Status op_token(Machine& m, Op, std::string_view name) {
   if (!s) return blocked(in, 0, 1);
   std::size_t at = 0;
   const std::string_view text = s->view();
-  LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(text, at));
+  LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(text, at, &in));
   if (!scan.object) return push(in, Object{false});
   LQ_TRY(charge_memory(in, scan.bytes));
   StringObj rest = *s;
@@ -1389,7 +1389,7 @@ Status step(Machine& m) {
     std::optional<Object> object;
     if (p->file->text && !p->file->closed) {
       TextSource& t = *p->file->text;
-      LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*t.text, t.at));
+      LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*t.text, t.at, &m.in));
       LQ_TRY(charge_memory(m.in, scan.bytes));
       object = std::move(scan.object);
     }
@@ -1461,6 +1461,8 @@ Status step(Machine& m) {
 }
 
 }  // namespace
+
+const Object* lookup_name(const Interpreter& in, const std::string& key) { return find_name(in, key); }
 
 std::optional<Op> find_operator(std::string_view name) {
   const auto& table = operator_table();
@@ -1577,6 +1579,43 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
+  // errordict holds a procedure for each error (programs read them to wrap their own
+  // handlers around them); each stops, as the default handlers do.
+  auto& errors = std::get<DictObj>(in.systemdict->entries["errordict"].v).dict->entries;
+  for (const char* name : {"configurationerror",
+                           "dictfull",
+                           "dictstackoverflow",
+                           "dictstackunderflow",
+                           "execstackoverflow",
+                           "interrupt",
+                           "invalidaccess",
+                           "invalidcontext",
+                           "invalidexit",
+                           "invalidfileaccess",
+                           "invalidfont",
+                           "invalidid",
+                           "invalidrestore",
+                           "ioerror",
+                           "limitcheck",
+                           "nocurrentpoint",
+                           "rangecheck",
+                           "stackoverflow",
+                           "stackunderflow",
+                           "syntaxerror",
+                           "timeout",
+                           "typecheck",
+                           "undefined",
+                           "undefinedfilename",
+                           "undefinedresource",
+                           "undefinedresult",
+                           "unmatchedmark",
+                           "unregistered",
+                           "VMerror"}) {
+    auto stop = std::make_shared<ArrayBody>();
+    stop->push_back(Object{OperatorObj{Op::Stop}});
+    errors[name] = Object{ArrayObj{std::move(stop), true}};
+  }
+  errors["handleerror"] = Object{ArrayObj{std::make_shared<ArrayBody>(), true}};
   // The language level is a number in systemdict, as programs that read it with
   // "systemdict /languagelevel get" expect; executed by name it answers the same.
   in.systemdict->entries["languagelevel"] = Object{double(kLanguageLevel)};

@@ -162,6 +162,8 @@ std::uint64_t kept_memory(Interpreter& in) {
   walk.bytes(page_bytes(in.current_page));
   for (const Page& page : in.finished_pages) walk.bytes(page_bytes(page));
   walk.bytes(font_program_memory(in));
+  // The outline data remembered for strings shown again, with its table's nodes.
+  walk.bytes(in.outline_data_bytes + in.outline_data_seen.size() * 96);
   // Each member counted costs an operation: a program that keeps nearly the bound and
   // allocates on pays for every count, and ends at its operation budget.
   in.operations += walk.members();

@@ -173,7 +173,7 @@ struct FaceChoice {
   double width_scale = 1;
 };
 
-FaceChoice choose_face(std::string_view font_name) {
+FaceChoice choose_face_of(std::string_view font_name) {
   // Programs define re-encoded copies under decorated names ("Times-Roman@0", "/F1").
   const std::string_view base = font_name.substr(0, font_name.find('@'));
   const PostScriptFontName parsed = parse_postscript_font_name(base);
@@ -197,6 +197,18 @@ FaceChoice choose_face(std::string_view font_name) {
     face.metric_face = face.bold ? "Helvetica-Bold" : "Helvetica";
     if (key.find("narrow") != std::string::npos) face.width_scale = 0.82;
   }
+  return face;
+}
+
+// choose_face_of, remembered for the last fonts asked about: every string shown asks for its
+// font's face again.
+FaceChoice choose_face(std::string_view font_name) {
+  constexpr std::size_t kRemembered = 64;
+  thread_local std::unordered_map<std::string, FaceChoice> remembered;
+  if (const auto found = remembered.find(std::string(font_name)); found != remembered.end()) return found->second;
+  FaceChoice face = choose_face_of(font_name);
+  if (remembered.size() >= kRemembered) remembered.clear();
+  remembered.emplace(std::string(font_name), face);
   return face;
 }
 
@@ -531,6 +543,9 @@ Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpa
 
 // A gap between glyphs of at least this share of the font size reads as a word gap.
 constexpr double kLayerGapEm = 0.15;
+// Pieces drawn back over the one before by at most this share of the font size still join:
+// TeX kerns "AV" and "WA" by a ninth of an em.
+constexpr double kLayerKernEm = 0.25;
 constexpr std::string_view kUnknownGlyphWarning =
     "PostScript glyphs whose fonts name no character are drawn as outlines without page text";
 
@@ -593,7 +608,7 @@ Status add_layer_run(Interpreter& in, const std::string& outline_id, const Layer
     const double gap = x - open.end_x;
     const bool joins = into != nullptr && open.page == page && open.node + 1 == node && open.clip == in.gs.clip &&
                        same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 &&
-                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -0.1 * em && gap <= 2 * em;
+                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -kLayerKernEm * em && gap <= 2 * em;
     if (joins) {
       const std::uint64_t before = run.text.size();
       join_text_layer_run(*into, run, x, gap > 0.1 * em ? std::optional<double>(open.end_x) : std::nullopt);
@@ -913,6 +928,55 @@ namespace {
 // (CIDInit) is an empty dictionary, its operators being the interpreter's own.
 constexpr std::size_t kMaxResources = 4096;
 
+// The categories every interpreter has, and Generic, whose implementation programs copy
+// to make categories of their own (packaged barcode and font resources do).
+bool is_standard_category(std::string_view key) {
+  static constexpr std::string_view kCategories[] = {"Generic",
+                                                     "Font",
+                                                     "CIDFont",
+                                                     "CMap",
+                                                     "Encoding",
+                                                     "Form",
+                                                     "Pattern",
+                                                     "ProcSet",
+                                                     "ColorSpace",
+                                                     "Halftone",
+                                                     "ColorRendering",
+                                                     "IdiomSet",
+                                                     "InkParams",
+                                                     "TrapParams",
+                                                     "OutputDevice",
+                                                     "ControlLanguage",
+                                                     "Localization",
+                                                     "PDL",
+                                                     "HWOptions",
+                                                     "FontSet",
+                                                     "CIDSystemInfo",
+                                                     "ColorSpaceFamily",
+                                                     "Emulator",
+                                                     "Filter",
+                                                     "FunctionType",
+                                                     "ImageType",
+                                                     "PatternType",
+                                                     "ShadingType",
+                                                     "FMapType",
+                                                     "FontType",
+                                                     "HalftoneType",
+                                                     "IODevice",
+                                                     "ColorRenderingType",
+                                                     "CIDInit"};
+  return std::find(std::begin(kCategories), std::end(kCategories), key) != std::end(kCategories);
+}
+
+// A category's implementation dictionary: its name and the type of its instances (the
+// resource operators keep every category's instances themselves).
+Object category_dict(std::string_view key) {
+  auto dict = std::make_shared<DictBody>();
+  dict->entries["Category"] = Object{Name{std::string(key), false}};
+  dict->entries["InstanceType"] = Object{Name{"dicttype", false}};
+  return Object{DictObj{std::move(dict)}};
+}
+
 Status resource_op(Interpreter& in, Op op) {
   const std::string_view name = operator_name(op);
   LQ_ASSIGN_OR_RETURN(Object category, pop_any(in, name));
@@ -953,6 +1017,7 @@ Status resource_op(Interpreter& in, Op op) {
         return push(in, set);
       }
       if (kind == "ProcSet") return push(in, Object{DictObj{std::make_shared<DictBody>()}});
+      if (kind == "Category" && is_standard_category(dict_key(key))) return push(in, category_dict(dict_key(key)));
       return ConvertError::invalid("PostScript resource '" + utf8_lossy(dict_key(key).substr(0, 64)) +
                                    "' of category '" + utf8_lossy(kind.substr(0, 64)) + "' is undefined");
   }
@@ -1077,6 +1142,30 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
   }
 }
 
+namespace {
+
+// The em a Type 3 string's layer measures its gaps in. A font's matrix gives it, except where
+// the glyphs are drawn at one unit a pixel (dvips' bitmap fonts, whose size is in their
+// procedures' images only): there its glyphs average some half an em, so twice the mean
+// advance of the glyphs shown in it so far stands for the em. Kerns of a pixel or two then
+// join a word's pieces, as they do in fonts with a real size.
+double type3_layer_em(Interpreter& in, const Type3Show& show, double advance, double size) {
+  constexpr std::size_t kMaxFonts = 4096;
+  if (show.codes.empty() || !(advance > 0) || !std::isfinite(advance)) return size;
+  auto found = in.type3_ems.find(show.font.get());
+  if (found == in.type3_ems.end()) {
+    if (in.type3_ems.size() >= kMaxFonts) return size;
+    found = in.type3_ems.emplace(show.font.get(), Interpreter::Type3Widths{}).first;
+  }
+  found->second.advance += advance;
+  found->second.glyphs += double(show.codes.size());
+  const double em = 2 * found->second.advance / found->second.glyphs;
+  // Only an em far past the matrix's is the font's: otherwise the matrix stands.
+  return em > 4 * size ? em : size;
+}
+
+}  // namespace
+
 Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id) {
   if (!show.layer_t || !in.gs.current || in.current_page.nodes.empty()) return ok_status();
   LayerSpace space;
@@ -1090,6 +1179,7 @@ Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::s
   const auto [x, y] =
       apply_linear(space.inverse, in.gs.current->first - space.t[4], in.gs.current->second - space.t[5]);
   (void)y;
+  space.size = type3_layer_em(in, show, x, space.size);
   TextLayerRun run;
   run.text = show.text;
   run.advance = x;

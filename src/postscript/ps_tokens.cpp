@@ -173,6 +173,7 @@ enum class Brace { None, Open, Close };
 struct Piece {
   std::optional<Object> object;
   Brace brace = Brace::None;
+  bool immediate = false;  // a name written //name
 };
 
 Result<Piece> next_piece(std::string_view text, std::size_t& at) {
@@ -199,16 +200,26 @@ Result<Piece> next_piece(std::string_view text, std::size_t& at) {
     LQ_ASSIGN_OR_RETURN(std::string s, hex_string(text, at));
     return Piece{string_object(std::move(s))};
   }
+  if (is_binary_token_start(c)) {
+    Result<Object> object = read_binary_token(text, at);
+    if (!object.ok()) return object.error();
+    Piece piece;
+    piece.object.emplace(std::move(*object));
+    return piece;
+  }
   if (c == '[' || c == ']') return ++at, Piece{exec_name(std::string(1, c))};
   if (c == ')' || c == '>') return ++at, Piece{exec_name(std::string(1, c))};
-  bool literal = false;
+  bool literal = false, immediate = false;
   if (c == '/') {
     literal = true;
     ++at;
-    if (at < text.size() && text[at] == '/') ++at;  // an immediate name is read as a literal one
+    if (at < text.size() && text[at] == '/') ++at, immediate = true;
   }
   const std::size_t start = at;
-  while (at < text.size() && !is_ps_white(text[at]) && !is_delimiter(text[at])) ++at;
+  // A binary token's first byte ends a word, as white space does.
+  while (at < text.size() && !is_ps_white(text[at]) && !is_delimiter(text[at]) && !is_binary_token_start(text[at])) {
+    ++at;
+  }
   const std::string_view word = text.substr(start, at - start);
   // The white-space byte that ends a word is read with it (a carriage return and line feed
   // together), so data read from the program right after an operator starts after it.
@@ -218,12 +229,14 @@ Result<Piece> next_piece(std::string_view text, std::size_t& at) {
   if (!literal) {
     if (auto number = parse_number(word)) return Piece{Object{*number}};
   }
-  return Piece{Object{Name{std::string(word), !literal}}};
+  Piece piece{Object{Name{std::string(word), !literal}}};
+  piece.immediate = immediate;
+  return piece;
 }
 
 }  // namespace
 
-Result<TokenScan> next_token(std::string_view text, std::size_t& at) {
+Result<TokenScan> next_token(std::string_view text, std::size_t& at, const Interpreter* names) {
   std::vector<ArrayRef> open;
   TokenScan scan;
   for (;;) {
@@ -243,6 +256,10 @@ Result<TokenScan> next_token(std::string_view text, std::size_t& at) {
       return scan;
     } else {
       object = std::move(piece.object);
+      // An immediately evaluated name stands for its value where the program is read.
+      if (piece.immediate && names != nullptr) {
+        if (const Object* value = lookup_name(*names, std::get<Name>(object->v).text)) object = *value;
+      }
     }
     scan.bytes += sizeof(Object);
     if (const auto* s = std::get_if<StringObj>(&object->v)) scan.bytes += s->size();

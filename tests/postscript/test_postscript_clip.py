@@ -182,3 +182,25 @@ def test_clips_nest_to_a_bound_and_the_same_clip_again_adds_none(tmp_path):
     report, pages = convert(tmp_path / "same", BOX + TRIANGLE + "clip clip clip " + STROKE + "showpage\n")
     assert drawn(pages[0]) == [("path", [("nonzero", (0, 20, 100, 100))])]
     assert report["warnings"] == []
+
+
+# 5,000 clips of their own on the first page, set and let go: past the number after which the
+# clips no state holds are dropped when the page is done, and the rest renumbered.
+LET_GO = "0 1 4999 { gsave dup 100 mod exch 100 idiv 0.01 mul 5 5 rectclip grestore } for "
+TRIANGLE_BOX = ("nonzero", (0, 20, 100, 100))
+INNER = ("nonzero", (20, 40, 60, 80))  # 20 20 40 40 rectclip
+
+
+@pytest.mark.parametrize("let_go", ["", LET_GO])
+def test_clips_held_across_pages_keep_their_outlines_when_the_others_are_let_go(tmp_path, let_go):
+    # The clips in force in a gsave, under it the one clipsave kept, and their parents outlive
+    # the page; the second page draws under each as it is brought back.
+    program = (BOX + let_go + "gsave 20 20 40 40 rectclip clipsave " + TRIANGLE + "clip newpath 10 10 50 50 rectclip "
+               + STROKE + "gsave showpage grestore " + STROKE + "cliprestore " + STROKE + "grestore " + STROKE
+               + "20 20 40 40 rectclip " + STROKE + "showpage\n")
+    report, pages = convert(tmp_path, program)
+    assert [drawn(p) for p in pages] == [
+        [("path", [INNER, TRIANGLE_BOX, RECT])],
+        [("path", [INNER, TRIANGLE_BOX, RECT]), ("path", [INNER]), ("path", []), ("path", [INNER])]]
+    assert [len(list(p.iter(SVG + "clipPath"))) for p in pages] == [3, 3]
+    assert report["warnings"] == []

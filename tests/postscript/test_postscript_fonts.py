@@ -364,3 +364,25 @@ def test_golden_type0_line_drawn_from_its_type42_descendant(tmp_path, update_gol
     source.write_text(type0_type42_line(), encoding="latin-1")
     actual = convert_case(source, tmp_path / "out")
     check_golden_files(family, actual, expected_files(family, "type0_type42_line"), update_golden)
+
+
+def test_strings_shown_again_keep_their_own_fonts_and_places(tmp_path):
+    # Two programs with the same glyph names for other shapes, and one string shown in both,
+    # again at another size, and spread: each is drawn from its own font, at its own places.
+    a = type1_font("A", {"c01": T1_GLYPHS["square"], "c02": T1_GLYPHS["triangle"]}, {1: "c01", 2: "c02"})
+    b = type1_font("B", {"c01": T1_GLYPHS["triangle"], "c02": T1_GLYPHS["square"]}, {1: "c01", 2: "c02"})
+    string = "<0102>"
+    program = (BOX.encode() + a + b + (
+        f"/A findfont 10 scalefont setfont 10 30 moveto {string} show {string} show\n"
+        f"/B findfont 10 scalefont setfont 10 50 moveto {string} show\n"
+        f"/A findfont 20 scalefont setfont 10 70 moveto {string} show\n"
+        f"/A findfont 10 scalefont setfont 10 90 moveto 5 0 {string} ashow\nshowpage\n").encode())
+    _, [page] = convert(tmp_path, program)
+    drawn = [boxes(p) for p in outlines(page)]
+    assert drawn == [
+        [(11.0, 66.0, 15.0, 70.0), (16.0, 67.0, 20.0, 70.0)],
+        [(22.0, 66.0, 26.0, 70.0), (27.0, 67.0, 31.0, 70.0)],
+        [(10.0, 47.0, 14.0, 50.0), (16.0, 46.0, 20.0, 50.0)],
+        [(12.0, 22.0, 20.0, 30.0), (22.0, 24.0, 30.0, 30.0)],
+        [(11.0, 6.0, 15.0, 10.0), (21.0, 7.0, 25.0, 10.0)],
+    ]

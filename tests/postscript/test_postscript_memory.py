@@ -7,7 +7,7 @@ drew: each conversion in a process of its own, its pages handed on as they finis
   40-page twin;
 - what the program keeps adds up across pages: a megabyte string kept under a new name on
   every page ends at the bound, while the same string defined again under one name does not;
-- the path, text run and image budgets are each page's: a document holding more than one
+- the path, text run, image and clip budgets are each page's: a document holding more than one
   budget's worth converts whole, a page past it is still refused."""
 
 import shutil
@@ -84,6 +84,9 @@ PER_PAGE = {
     "paths": "0 1 79999 { pop 10 10 moveto 20 20 lineto stroke } for",
     "text runs": "/Helvetica findfont 1 scalefont setfont 0 1 169999 { 700 mod 10 exch moveto (x) show } for",
     "images": "0 1 3399 { pop gsave 1 1 8 [1 0 0 1 0 0] {<7f>} image grestore } for",
+    # 70,000 clips of their own (squares no page sets twice, each set and let go), and a line.
+    "clips": "/k where { pop } { /k 0 def } ifelse 0 1 69999 { pop gsave k 300 mod 10 add k 300 idiv 0.01 mul"
+             " 10 add 5 5 rectclip grestore /k k 1 add def } for 10 10 moveto 20 20 lineto stroke",
 }
 
 
@@ -95,10 +98,19 @@ def test_the_node_budgets_are_each_pages(tmp_path, kind):
     assert (result["pages"], result["warnings"]) == (3, []), result
 
 
-def test_a_page_past_its_path_budget_is_still_refused(tmp_path):
-    text = "%!PS\n0 1 200000 { pop 10 10 moveto 20 20 lineto stroke } for showpage\n"
-    result = convert_alone(tmp_path, "page.ps", text)
-    assert result["error"] == "ValueError: safety limit exceeded: PostScript exceeds 200000 paths"
+PAST_A_PAGE = {
+    "paths": ("0 1 200000 { pop 10 10 moveto 20 20 lineto stroke } for showpage\n", "200000 paths"),
+    "clips": ("10 10 moveto 20 20 lineto stroke showpage\n"
+              "0 1 200000 { gsave dup 400 mod 10 add exch 400 idiv 10 add 5 5 rectclip grestore } for showpage\n",
+              "200000 clipping paths on a page"),
+}
+
+
+@pytest.mark.parametrize("kind", list(PAST_A_PAGE))
+def test_a_page_past_its_budget_is_still_refused(tmp_path, kind):
+    text, limit = PAST_A_PAGE[kind]
+    result = convert_alone(tmp_path, "page.ps", "%!PS\n" + text)
+    assert result["error"] == "ValueError: safety limit exceeded: PostScript exceeds " + limit
 
 
 @pytest.mark.parametrize("arrays, outcome", [(3000000, "refused"), (1400000, "operations")])

@@ -164,6 +164,10 @@ def test_strokepath_joins_and_caps_cover_the_stroke(tmp_path):
     ("rand rand ne { 0 0 1 setrgbcolor } if", "#0000ff"),
     ("1 0 0 setrgbcolor 3 setlinewidth 2 2 scale initgraphics currentlinewidth 1 eq { 0 1 0 setrgbcolor } if",
      "#00ff00"),
+    # A program wraps its own handler around errordict's (an illustration package's prolog).
+    ("/ncpoint errordict /nocurrentpoint get def errordict begin /nocurrentpoint { dup /pathbbox load eq "
+     "{ pop 0 0 1 1 } { ncpoint } ifelse } def end /ncpoint load xcheck errordict /handleerror known and "
+     "{ 0 1 0 setrgbcolor } if", "#00ff00"),
 ])
 def test_colour_and_state_queries(tmp_path, program, expected):
     _, pages = convert(tmp_path, BOX + program + "\n0 0 moveto 5 5 lineto stroke\nshowpage\n")

@@ -75,6 +75,33 @@ def test_type3_pieces_on_one_baseline_join_into_one_word(tmp_path):
     assert layer_texts(svg) == ["HiH iH"]
 
 
+# A bitmap font as dvips writes one: glyphs one unit a device pixel at 600 dpi (its matrix
+# says nothing of its size), widths of 60 and 30 pixels (10 pt type), drawn in dvips' frame.
+PIXEL_FONT = ("8 dict begin /FontType 3 def /FontMatrix [1 0 0 -1 0 0] def /FontBBox [0 0 0 0] def\n"
+              "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for Encoding 72 /H put "
+              "Encoding 105 /i put\n/W 2 dict def W /H 60 put W /i 30 put\n"
+              "/BuildGlyph { exch /W get 1 index get dup 0 0 -70 4 -1 roll 0 setcachedevice"
+              " 5 0 moveto 0 -70 rlineto 10 0 rlineto 0 70 rlineto closepath fill pop } bind def\n"
+              "/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } bind def\n"
+              "currentdict end /Fa exch definefont pop\n"
+              "0 100 translate 72 600 div dup neg scale /Fa findfont setfont 100 400 moveto\n")
+
+
+@pytest.mark.parametrize("moves, text", [
+    ("(Hi) show -2 0 rmoveto (H) show -5 0 rmoveto (iH) show", ["HiHiH"]),
+    ("(Hi) show 2 0 rmoveto (H) show 1 0 rmoveto (iH) show", ["HiHiH"]),
+    ("(Hi) show -3 0 rmoveto (H) show 25 0 rmoveto (iH) show", ["HiH iH"]),
+    ("(H) show 40 0 rmoveto (i) show", ["H i"]),
+    # TeX's AV kern: a ninth of an em back.
+    ("(H) show -10 0 rmoveto (iH) show", ["HiH"]),
+], ids=["kerned closer", "kerned apart", "a word space", "one glyph each", "drawn back a ninth of an em"])
+def test_pieces_of_a_font_drawn_a_unit_a_pixel_join_by_the_size_of_its_glyphs(tmp_path, moves, text):
+    """dvips' bitmap fonts are one unit a pixel: a kern of a few pixels is inside a word, a
+    gap of a third of an em is a word space."""
+    _, [svg] = convert(tmp_path, BOX + PIXEL_FONT + moves + " showpage\n")
+    assert layer_texts(svg) == text
+
+
 def pdftops_eps(tmp_path, pdf, *flags):
     eps = tmp_path / ("page" + "".join(flags).replace("-", "_") + ".eps")
     subprocess.run(env=TOOL_ENV, args=["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
