@@ -394,9 +394,25 @@ def startup_seconds():
     return time.perf_counter() - start
 
 
+def dark_agreement(a_png, b_png):
+    """The share of the pixels dark in either picture (grey below 160) that have a dark pixel
+    of the other within one pixel, over the two pictures' common top left part."""
+    from PIL import Image, ImageFilter
+    a, b = (Image.open(png).convert("L").point(lambda p: 255 if p < 160 else 0) for png in (a_png, b_png))
+    size = (min(a.width, b.width), min(a.height, b.height))
+    a, b = a.crop((0, 0) + size), b.crop((0, 0) + size)
+    grown_a, grown_b = a.filter(ImageFilter.MaxFilter(3)), b.filter(ImageFilter.MaxFilter(3))
+    either = hit = 0
+    for x, y, gx, gy in zip(a.getdata(), b.getdata(), grown_a.getdata(), grown_b.getdata()):
+        if x or y:
+            either += 1
+            if (x and gy) or (y and gx):
+                hit += 1
+    return 1.0 if either == 0 else hit / either
+
+
 def ink_pixels(svg, png, workdir):
     """Ink agreement of our page (rasterised at 50 dpi) and the peer's PNG, within one pixel."""
-    from page_text_bench import ink_agreement as agreement
     from PIL import Image
     if not svg.exists():
         return None
@@ -413,7 +429,7 @@ def ink_pixels(svg, png, workdir):
         image = a if a.height > b.height else b
         image.crop((0, cut, image.width, image.height)).save(workdir / "ink-aligned.png")
         mine, png = (workdir / "ink-aligned.png", png) if taller == mine else (mine, workdir / "ink-aligned.png")
-    return agreement(mine, png)
+    return dark_agreement(mine, png)
 
 
 def commonmark(folder, workdir):
