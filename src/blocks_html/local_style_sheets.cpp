@@ -1,10 +1,6 @@
 // The style sheets an HTML file links to that are files beside it: found and opened as the
 // local images are (inside the document's own folder, no link followed out of it), read as
 // UTF-8 text under a per-sheet byte limit. Nothing is fetched from a network.
-#include <sys/stat.h>
-
-#include <cstdlib>
-
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "input/local_ref.hpp"
@@ -20,19 +16,9 @@ constexpr std::string_view kSheetLabel = "linked style sheet";
 
 Result<LocalStyleSheets> read_local_style_sheets(const Path& base_dir, const std::vector<std::string>& references) {
   LocalStyleSheets out;
-  if (references.empty()) return out;
-  Path base = base_dir;
-  if (auto c = CPath::make(base_dir); c.ok()) {
-    if (char* real = ::realpath(c->c_str(), nullptr)) {
-      base = real;
-      std::free(real);
-    }
-  }
   for (const std::string& reference : references) {
     if (out.sheets.contains(reference)) continue;
-    const std::optional<Path> resolved = resolve_local_reference(base, reference);
-    if (!resolved) continue;
-    std::optional<InputFile> file = open_resolved_local_file(base, *resolved);
+    std::optional<InputFile> file = open_local_reference(base_dir, reference);
     if (!file) continue;
     Result<std::vector<std::uint8_t>> read = file->read_bounded(kMaxLinkedStyleSheetBytes, kSheetLabel);
     if (!read.ok()) {
