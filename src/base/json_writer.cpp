@@ -1,5 +1,8 @@
 #include "json_writer.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +20,19 @@ struct ShortDecimal {
 // large or very small) take std::to_chars.
 constexpr int kMaxShortPlaces = 7;
 constexpr double kPow10[kMaxShortPlaces + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The exact search below tries up to this many places (10^19 is the largest power of ten
+// below 2^64).
+constexpr int kMaxIntervalPlaces = 19;
+constexpr auto kPow10Exact = [] {
+  std::array<std::uint64_t, kMaxIntervalPlaces + 1> powers{};
+  std::uint64_t p = 1;
+  for (std::uint64_t& power : powers) {
+    power = p;
+    p *= 10;  // wraps after 10^19, which is never stored
+  }
+  return powers;
+}();
 
 // Finds the shortest round-trip decimal of a finite positive `a` when it has at most
 // kMaxShortPlaces decimal places and a * 10^places stays below 2^50; returns false
@@ -61,6 +77,68 @@ bool short_decimal(double a, ShortDecimal& out) {
     }
   }
   return false;
+}
+
+// The places of the shortest round-trip decimal of a finite positive `a` that is not an
+// integer, found exactly in integers, and one of its digit strings; false when `a` is
+// outside the range this covers (below 2^-73, from 2^53 on, or needing more than 19
+// places), and then the caller asks std::to_chars. It gives the digit count std::to_chars
+// gives, not always its digits (of two decimals as short, std::to_chars writes the nearer):
+// page sizes are counted from it, where most values that short_decimal does not find need
+// 16 or 17 digits.
+//
+// With a = m * 2^e (m of 53 bits), the reals that read back as `a` lie between the
+// midpoints to its neighbours: (4m - 2) * 2^(e-2) and (4m + 2) * 2^(e-2), or from
+// (4m - 1) * 2^(e-2) where `a` is a power of two above the smallest normal (its lower
+// neighbour is nearer); the midpoints themselves read back as `a` when m is even (ties go to
+// the even mantissa). A decimal n * 10^-q lies between them exactly when
+// (4m - 2) * 10^q <= n * 2^(2-e) <= (4m + 2) * 10^q, in integers below 2^119: with the ends
+// made exclusive (an inclusive end moved out by one), there is such an n when the integer
+// parts of the two ends over 2^(2-e) differ. A decimal that reads back at q places gives one
+// at every later place (append a zero), so the fewest places are the q that fits where q - 1
+// does not; the walk to it starts where 16 digits would stand, as that or 17 is the common
+// answer, and checks both sides whatever the start. At the fewest places every decimal that
+// reads back has as many digits as any other: two of them around a power of ten would put
+// that power, which ends in a zero, among them, and it would read back one place earlier.
+bool interval_decimal(double a, ShortDecimal& out) {
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  const auto biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((1ull << 52) - 1);
+  const int e = biased - 1075;
+  const int shift = 2 - e;
+  // Normal values below 2^53, down to where the shift stays inside 128 bits.
+  if (biased == 0 || e > 0 || shift > 127) return false;
+  const std::uint64_t m = fraction | (1ull << 52);
+  const std::uint64_t ends_in = (m & 1) == 0 ? 1 : 0;
+  const std::uint64_t low = ((fraction == 0 && biased > 1) ? 4 * m - 1 : 4 * m - 2);
+  const std::uint64_t high = 4 * m + 2;
+  using U128 = unsigned __int128;
+  // The least n past the low end at q places (n - 1 below it), or 0 when none reads back.
+  const auto first_at = [&](int q) -> std::uint64_t {
+    const std::uint64_t p10 = kPow10Exact[static_cast<std::size_t>(q)];
+    const U128 below = (static_cast<U128>(low) * p10 - ends_in) >> shift;
+    const U128 last = (static_cast<U128>(high) * p10 - (1 - ends_in)) >> shift;
+    // Where one reads back, at most 17 digits: below 2^64.
+    return last > below ? static_cast<std::uint64_t>(below + 1) : 0;
+  };
+  // 16 significant digits: 15 - floor(log10(a)) places, from log10(2) just below 1233 / 4096.
+  const int estimate = 15 - (((e + 52) * 1233) >> 12);
+  int q = std::clamp(estimate, 1, kMaxIntervalPlaces);
+  std::uint64_t n = first_at(q);
+  if (n == 0) {
+    while (n == 0 && q < kMaxIntervalPlaces) n = first_at(++q);
+    if (n == 0) return false;
+  } else {
+    // `a` is no integer: no decimal without places reads back as it.
+    while (q > 1) {
+      const std::uint64_t fewer = first_at(q - 1);
+      if (fewer == 0) break;
+      n = fewer;
+      --q;
+    }
+  }
+  out = {n, q};
+  return true;
 }
 
 // The length of the text that lay_out writes for `ndigits` significant digits (no leading
@@ -211,11 +289,12 @@ std::size_t json_float_length_general(double value) {
   if (!std::isfinite(value)) return 4;
   const std::size_t sign = std::signbit(value) ? 1 : 0;
   if (value == 0) return sign + 3;
-  if (ShortDecimal d; short_decimal(std::fabs(value), d)) {
+  // The short decimals first, which most values are and which take fewer steps to find.
+  if (ShortDecimal d; short_decimal(std::fabs(value), d) || interval_decimal(std::fabs(value), d)) {
     const std::size_t ndigits = json_u64_length(d.digits);
     return sign + laid_out_length(ndigits, static_cast<int>(ndigits) - 1 - d.places);
   }
-  // No short decimal: the scientific form's digits, without searching for one again.
+  // Out of the exact search's range: the scientific form's digits.
   char buf[kJsonFloatCapacity];
   return scientific_float_chars(buf, sign, value);
 }

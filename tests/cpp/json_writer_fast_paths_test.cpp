@@ -64,6 +64,9 @@ int check_float(double v, int& reported) {
   return failures;
 }
 
+// A value in [1, 2) from random bits.
+double mantissa_of(std::mt19937_64& rng) { return std::bit_cast<double>(0x3ff0000000000000ull | (rng() >> 12)); }
+
 // Each family of values is checked with its neighbours one unit in the last place away.
 int check_with_neighbours(double v, int& reported) {
   int failures = check_float(v, reported);
@@ -123,6 +126,26 @@ TEST(JsonFloatFastPath, MatchesShortestDigitsOverValueFamilies) {
     failures +=
         check_float(static_cast<double>(k % 100000) * std::pow(10.0, static_cast<double>(rng() % 30)), reported);
     failures += check_float(static_cast<double>(k % 1000000) + 0.5, reported);
+  }
+  // Past the short decimals, where the length is found by the exact search of the rounding
+  // interval: single-precision values widened (as font programs give them) and their
+  // products, which need 16 or 17 digits; decimals of 8 to 19 places at every magnitude
+  // the search covers, with neighbours (the shortest then has as many places, or none);
+  // and values near the ends of the search's range.
+  for (int i = 0; i < 300000; ++i) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    const float g = std::bit_cast<float>(static_cast<std::uint32_t>(0x3c000000u + rng() % 0x8000000u));
+    if (std::isfinite(f)) failures += check_float(static_cast<double>(f), reported);
+    if (std::isfinite(f)) failures += check_float(static_cast<double>(f) * static_cast<double>(g), reported);
+  }
+  for (int i = 0; i < 300000; ++i) {
+    const int q = 8 + static_cast<int>(rng() % 12);
+    const std::uint64_t n = rng() >> (11 + rng() % 50);
+    failures += check_with_neighbours(static_cast<double>(n) / std::pow(10.0, q), reported);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    failures += check_with_neighbours(std::ldexp(mantissa_of(rng), -73 + static_cast<int>(rng() % 8)), reported);
+    failures += check_with_neighbours(std::ldexp(mantissa_of(rng), 50 + static_cast<int>(rng() % 4)), reported);
   }
   // Tiny and huge magnitudes.
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
