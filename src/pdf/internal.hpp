@@ -32,6 +32,10 @@
 #include "pdf/render_context.hpp"
 #include "pdf/shadings/pdf_function.hpp"
 
+namespace lq::fonts {
+class FreeTypeFace;
+}  // namespace lq::fonts
+
 namespace lq::pdf {
 
 // ---------------------------------------------------------------------------------------
@@ -572,7 +576,7 @@ ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap
 // The code -> glyph name table an embedded program carries (a Type 1 Encoding array, a
 // non-CID CFF encoding); empty when it uses StandardEncoding, is CID-keyed or does not parse.
 // `program_key` is the descriptor key it came from ("FontFile", "FontFile2", "FontFile3").
-GlyphNameMap embedded_program_encoding(const std::shared_ptr<const Bytes>& program, std::string_view program_key);
+GlyphNameMap embedded_program_encoding(const PdfFont& font, std::string_view program_key);
 
 // ---------------------------------------------------------------------------------------
 // Text showing (text_show.cpp) and Type3 glyph procedures (type3_glyphs.cpp)
@@ -684,6 +688,9 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
 // What the font record's parsed program cache holds so far, roughly (its recorded and
 // decoded glyphs grow as strings are outlined): 0 before the first outline.
 std::uint64_t parsed_program_bytes(const PdfFont& font);
+// The face of the font record's program when it is a Type 1 program (parsed into the
+// record's cache on first use, as outlining parses it); null otherwise.
+const fonts::FreeTypeFace* parsed_type1_face(const PdfFont& font);
 // The string's glyph outlines from the sans face built into the module, for a font whose
 // own program is not at hand: each code's text picks the face's glyph by Unicode, placed at
 // the code's pen position and narrowed or widened to the code's width (within half to twice

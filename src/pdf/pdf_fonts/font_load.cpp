@@ -355,8 +355,8 @@ void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type
       // encoding (read from the program only then: a Type 1 program is opened to read them).
       const bool own_names =
           !type3 && (encoding.is_null() || (encoding.is_dict() && !encoding.get("BaseEncoding").is_name()));
-      ToUnicodeMap fallback = fallback_simple_font_text(
-          font, own_names ? embedded_program_encoding(f.font_program, program_key) : GlyphNameMap());
+      ToUnicodeMap fallback =
+          fallback_simple_font_text(font, own_names ? embedded_program_encoding(f, program_key) : GlyphNameMap());
       f.to_unicode.merge(fallback);
     }
   }

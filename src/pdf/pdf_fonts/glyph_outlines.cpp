@@ -4,6 +4,7 @@
 // and spacing. The first failure ends the string with its fixed reason and nothing of the
 // partly built path is kept.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -59,9 +60,13 @@ std::vector<char32_t> code_points(std::string_view text) {
   return out;
 }
 
+// Whether the text holds a character that is not white space (an invalid sequence counts,
+// as the replacement character it stands for). Read in place: it is asked at every code.
 bool has_visible_char(std::string_view text) {
-  for (const char32_t c : code_points(text)) {
-    if (!is_unicode_white_space(c)) return true;
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, at);
+    if (!step.valid || !is_unicode_white_space(step.scalar)) return true;
+    at += step.length;
   }
   return false;
 }
@@ -320,32 +325,59 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
 // ---------------------------------------------------------------------------------------
 // Type 1 (parsed once per font record, like every program kind: see parsed_program)
 
-PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                              double tc, double tw, const GlyphPlacement& origin, const GlyphReferences& references) {
+// What a code's glyph name finds in a Type 1 program: the glyph, no name (the code's text
+// is then looked up as one), or a name the CharStrings do not hold.
+struct Type1CodeGlyph {
+  enum class Kind : std::uint8_t { Unread, Glyph, Unnamed, Absent };
+  Kind kind = Kind::Unread;
+  std::uint32_t glyph = 0;
+};
+
+// The glyphs that codes 0-255 find through the program's own encoding (StandardEncoding or
+// its Encoding array), kept per code with the parsed program: they depend on the program
+// alone, and every string asks them again for every code.
+using Type1CodeGlyphs = std::array<Type1CodeGlyph, 256>;
+
+Type1CodeGlyph type1_named_glyph(const FreeTypeFace& face, const std::optional<std::string>& name) {
+  if (!name || name->empty() || *name == ".notdef") return {Type1CodeGlyph::Kind::Unnamed, 0};
+  const std::optional<std::uint32_t> glyph = face.glyph_by_name(*name);
+  if (!glyph) return {Type1CodeGlyph::Kind::Absent, 0};
+  return {Type1CodeGlyph::Kind::Glyph, *glyph};
+}
+
+Type1CodeGlyph type1_own_glyph(const FreeTypeFace& face, Type1CodeGlyphs& kept, std::uint32_t code) {
+  if (code > 255) return {Type1CodeGlyph::Kind::Unnamed, 0};
+  Type1CodeGlyph& entry = kept[code];
+  if (entry.kind == Type1CodeGlyph::Kind::Unread) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    entry = type1_named_glyph(face, face.type1_standard_encoding()
+                                        ? std::optional<std::string>(base_encoding_glyph(BaseEncoding::Standard, byte))
+                                        : face.type1_encoding_name(byte));
+  }
+  return entry;
+}
+
+PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, Type1CodeGlyphs& own_glyphs,
+                              std::string_view bytes, double tfs, double tc, double tw, const GlyphPlacement& origin,
+                              const GlyphReferences& references) {
   GlyphTarget target(references, font, origin, bytes.size());
   GlyphPathPen pen(target.path(), face.units_per_em(), 0, origin);
-  const bool standard = face.type1_standard_encoding();
-  auto own_encoding = [&](std::uint32_t code) -> std::optional<std::string> {
-    if (code > 255) return std::nullopt;
-    if (standard) return std::string(base_encoding_glyph(BaseEncoding::Standard, static_cast<std::uint8_t>(code)));
-    return face.type1_encoding_name(static_cast<std::uint8_t>(code));
-  };
   const std::string absent = "Type1 glyph name is absent from CharStrings";
   CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw, origin);
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
     const bool visible_code = has_visible_char(text);
+    // The PDF encoding's name for the code, else the program's own.
     std::optional<std::string> name;
     if (!font.identity_encoding) name = glyph_name_of(font, walk.first_byte());
-    if (!name) name = own_encoding(walk.value());
-    if (name && (name->empty() || *name == ".notdef")) name.reset();
+    const Type1CodeGlyph named = name ? type1_named_glyph(face, name) : type1_own_glyph(face, own_glyphs, walk.value());
     std::optional<std::uint32_t> glyph;
-    if (name) {
-      glyph = face.glyph_by_name(*name);
-      if (!glyph) {
-        if (!visible_code) continue;
-        return target.fail(absent);
-      }
+    if (named.kind == Type1CodeGlyph::Kind::Absent) {
+      if (!visible_code) continue;
+      return target.fail(absent);
+    }
+    if (named.kind == Type1CodeGlyph::Kind::Glyph) {
+      glyph = named.glyph;
     } else {
       if (text.empty()) return target.fail("Type1 character code has no glyph name");
       glyph = face.glyph_by_name(text);
@@ -580,6 +612,7 @@ struct ParsedProgram {
   mutable std::optional<CffNames> cff_names;  // over cff->fonts.front(), made on first use
   mutable CffGlyphs cff_glyphs;
   mutable std::optional<OpenTypeTables> open_type;  // made on first use
+  mutable Type1CodeGlyphs type1_own_glyphs;         // filled code by code
 };
 
 const ParsedProgram* parsed_program(const PdfFont& font) {
@@ -604,6 +637,12 @@ const ParsedProgram* parsed_program(const PdfFont& font) {
 }
 
 }  // namespace
+
+const FreeTypeFace* parsed_type1_face(const PdfFont& font) {
+  if (!font.font_program || font.font_program->empty()) return nullptr;
+  const ParsedProgram* program = parsed_program(font);
+  return program != nullptr && program->kind == ParsedProgram::Kind::Type1 ? program->face.get() : nullptr;
+}
 
 std::uint64_t parsed_program_bytes(const PdfFont& font) {
   if (!font.program_cache) return 0;
@@ -697,7 +736,7 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
       if (!program->open_type) program->open_type = read_open_type_tables(*program->face);
       return outline_open_type(font, *program->face, *program->open_type, bytes, tfs, tc, tw, pen_origin, references);
     case ParsedProgram::Kind::Type1:
-      return outline_type1(font, *program->face, bytes, tfs, tc, tw, pen_origin, references);
+      return outline_type1(font, *program->face, program->type1_own_glyphs, bytes, tfs, tc, tw, pen_origin, references);
     case ParsedProgram::Kind::Cff:
       if (program->cff->fonts.empty()) return failed("CFF font set is empty");
       if (!program->cff_names) program->cff_names.emplace(*program->cff, program->cff->fonts.front());

@@ -40,12 +40,13 @@ GlyphNameMap cff_program_names(std::shared_ptr<const Bytes> program) {
 
 }  // namespace
 
-GlyphNameMap embedded_program_encoding(const std::shared_ptr<const Bytes>& program, std::string_view program_key) {
+GlyphNameMap embedded_program_encoding(const PdfFont& font, std::string_view program_key) {
+  const std::shared_ptr<const Bytes>& program = font.font_program;
   if (!program || program->empty()) return {};
   if (program_key == "FontFile") {
-    auto face = FreeTypeFace::open(program);
-    if (face && face->format() == "Type 1") return type1_program_names(*face);
-    return {};
+    // Through the record's parsed program, which its strings' outlines then use as well.
+    const FreeTypeFace* face = parsed_type1_face(font);
+    return face != nullptr ? type1_program_names(*face) : GlyphNameMap();
   }
   if (program_key == "FontFile3") return cff_program_names(program);
   return {};

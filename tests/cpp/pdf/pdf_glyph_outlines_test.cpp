@@ -142,6 +142,15 @@ TEST(PdfGlyphOutlines, Type1Strings) {
   EXPECT_EQ(outline_pdf_text(named, "\x01", 12, 0, 0).path_data, a.path_data);
   named.glyph_names[1] = "nosuchglyph";
   EXPECT_EQ(outline_pdf_text(named, "\x01", 12, 0, 0).failure, "Type1 glyph name is absent from CharStrings");
+  // The program's own names are kept with the parsed program, which copies of the record
+  // share: a copy whose encoding names a code otherwise draws that name's glyph, and the
+  // record itself still draws its own.
+  PdfFont renamed = font;
+  renamed.glyph_names['A'] = "B";
+  const std::string b = outline_pdf_text(font, "B", 12, 0, 0).path_data;
+  ASSERT_NE(b, a.path_data);
+  EXPECT_EQ(outline_pdf_text(renamed, "A", 12, 0, 0).path_data, b);
+  EXPECT_EQ(outline_pdf_text(font, "A", 12, 0, 0).path_data, a.path_data);
   // No name at all: the decoded text is tried as a name.
   PdfFont by_text = font;
   by_text.identity_encoding = true;
