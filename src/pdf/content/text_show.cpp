@@ -491,6 +491,27 @@ std::string_view without_style_words(std::string_view family) {
   return rest.empty() ? family : rest;
 }
 
+// Whether the family, lower-cased without white space as pdf_font_family_list folds it,
+// starts with `word` (lower-case ASCII), read in place.
+bool folded_family_starts_with(std::string_view family, std::string_view word) {
+  std::size_t matched = 0;
+  for (std::size_t pos = 0; pos < family.size() && matched < word.size();) {
+    const Utf8Step step = decode_utf8_at(family, pos);
+    if (!(step.valid && is_unicode_white_space(step.scalar))) {
+      for (std::size_t i = pos; i < pos + step.length && matched < word.size(); ++i, ++matched) {
+        const char c = family[i];
+        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) != word[matched]) return false;
+      }
+    }
+    pos += step.length;
+  }
+  return matched == word.size();
+}
+
+// Whether strings in the family may be shown as a symbol's text (pdf_font_family_list's
+// `symbol_text`): only then does the list depend on the string.
+bool symbol_text_family(std::string_view family) { return folded_family_starts_with(family, "wingdings"); }
+
 }  // namespace
 
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
@@ -512,7 +533,7 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
     pos += step.length;
   }
   PdfFamilyList out;
-  if (key1.starts_with("wingdings")) {
+  if (symbol_text_family(family)) {
     if (decoded_text == "\u26AB") {
       out.symbol_text = "\u25CF";
     } else if (decoded_text == "\u25C6" || decoded_text == "\u2713" || decoded_text == "\u27A2") {
@@ -671,6 +692,9 @@ struct ShownString {
   PdfFamilyList families;
   std::optional<std::string> clip_id;
   std::int64_t mode;
+  // False when `families` was left unmade: the font is no symbol family, so no string of
+  // it has a symbol's text, and outlines need no list.
+  bool families_made = true;
 
   // Outlines drawn (none for a string of blank glyphs); the text matrix moves past them.
   void draw_outline(std::string path_data, std::vector<GlyphUse> uses = {}) {
@@ -757,7 +781,10 @@ struct ShownString {
     const double th = ctx.horizontal_scale;
     TextRun run;
     run.text = families.symbol_text ? *families.symbol_text : decoded.text;
-    run.font_family = families.families;
+    // The list is made here, for a text node only, where a string of a font that is no
+    // symbol family left it unmade.
+    run.font_family = families_made ? families.families
+                                    : pdf_font_family_list(font->family, decoded.text, font->css_families).families;
     run.font_size = tfs;
     run.baseline_shift = 0;
     run.bold = font != nullptr && font->bold;
@@ -830,15 +857,22 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   if (font != nullptr && font->type3) return show_type3_text(ctx, bytes, *font, decoded.text);
 
   ++ctx.content_node_count;
-  PdfFamilyList families = font != nullptr ? pdf_font_family_list(font->family, decoded.text, font->css_families)
-                                           : pdf_font_family_list(kDefaultPdfFontFamily, decoded.text);
+  // Most strings are drawn as outlines, which need the family list only for a symbol's text.
+  const bool families_made = font == nullptr || symbol_text_family(font->family);
+  PdfFamilyList families;
+  if (font == nullptr) {
+    families = pdf_font_family_list(kDefaultPdfFontFamily, decoded.text);
+  } else if (families_made) {
+    families = pdf_font_family_list(font->family, decoded.text, font->css_families);
+  }
   ShownString shown{.ctx = ctx,
                     .font = font,
                     .bytes = bytes,
                     .decoded = std::move(decoded),
                     .families = std::move(families),
                     .clip_id = std::move(clip_id),
-                    .mode = mode};
+                    .mode = mode,
+                    .families_made = families_made};
   if (shown.draw_font_outlines() || shown.draw_substitute_outlines() || shown.clip_without_outlines()) {
     const PdfPageGlyphs& glyphs = ctx.resource_cache->glyphs;
     if (glyphs.spent > glyphs.budget) return outline_budget_error(glyphs.budget, ctx.page->number);

@@ -257,6 +257,8 @@ CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::s
 }
 
 ToUnicodeMap simple_font_text_map(ToUnicodeMap map) {
+  // Most maps have one-byte codes only: those stand as they are.
+  if (std::all_of(map.begin(), map.end(), [](const auto& entry) { return entry.first.size() == 1; })) return map;
   ToUnicodeMap out;
   for (auto& [code, text] : map) {
     if (code.size() == 1) {

@@ -148,6 +148,13 @@ TEST(PdfTextFamilies, Rules) {
       {"Wingdings", "\xE2\x9E\xA2", def, "\xE2\x9E\xA2"},
       {"Wingdings", "ab", "Wingdings", {}},
       {"Webdings", "\xE2\x9A\xAB", "Webdings", {}},
+      // The symbol family is told by its folded name: upper case and any white space count,
+      // a shorter name does not.
+      {"WINGDINGS", "\xE2\x9A\xAB", def, "\xE2\x97\x8F"},
+      {"Wing\xE3\x80\x80"
+       "dings",
+       "\xE2\x9A\xAB", def, "\xE2\x97\x8F"},
+      {"Wingding", "\xE2\x9A\xAB", "Wingding", {}},
   };
   for (const Row& row : rows) {
     PdfFamilyList got = pdf_font_family_list(row.family, row.text);
