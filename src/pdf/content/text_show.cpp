@@ -194,8 +194,8 @@ Stroke text_stroke(const PdfRenderContext& ctx, double s) {
   return stroke;
 }
 
-NodeMeta text_meta(const PdfRenderContext& ctx, std::string_view kind, std::string_view alt_text) {
-  NodeMeta meta;
+// Fills the metadata of a node made for a string (in place, as it is made for every one).
+void fill_text_meta(NodeMeta& meta, const PdfRenderContext& ctx, std::string_view kind, std::string_view alt_text) {
   meta.kind = std::string(kind);
   meta.source_id = "page:" + std::to_string(ctx.page->number) + ":font:" + utf8_lossy(ctx.font_name);
   meta.semantic_role = "text";
@@ -203,7 +203,6 @@ NodeMeta text_meta(const PdfRenderContext& ctx, std::string_view kind, std::stri
   meta.blend_mode = ctx.gs.blend_mode;
   meta.mask_id = ctx.gs.soft_mask_id.value_or(std::string());
   meta.alpha_is_shape = ctx.gs.alpha_is_shape;
-  return meta;
 }
 
 // Steps 1 and 2 of showing a string: the shading-pattern box of the paint the mode uses,
@@ -624,7 +623,8 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
       return;
     }
   }
-  PathNode node;
+  // Made in its place in the page's list (the layer's record below adds no node).
+  PathNode& node = std::get<PathNode>(ctx.page->nodes.emplace_back(std::in_place_type<PathNode>).v);
   node.id = node_id(ctx, "text-outline", ctx.content_node_count);
   node.d = std::move(path_data);
   node.fill_rule = "nonzero";
@@ -635,9 +635,8 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   node.transform = transform;
   node.clip_id = clip_id;
   const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
-  node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
+  fill_text_meta(node.meta, ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
   add_outline_text_layer(ctx, font, node.id, bytes, decoded_text);
-  ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded_text);
 }
 
@@ -649,7 +648,8 @@ void emit_pdf_glyph_run(PdfRenderContext& ctx, const PdfFont& font, std::vector<
   const double tfs = run != nullptr ? run->font_size : ctx.font_size;
   const Matrix& tm = run != nullptr ? run->text_matrix : ctx.text_matrix;
   const Matrix glyph_space = {tfs * ctx.horizontal_scale, 0, 0, tfs, 0, run != nullptr ? run->rise : ctx.text_rise};
-  GlyphRunNode node;
+  // Made in its place in the page's list (the layer's record below adds no node).
+  GlyphRunNode& node = std::get<GlyphRunNode>(ctx.page->nodes.emplace_back(std::in_place_type<GlyphRunNode>).v);
   node.id = node_id(ctx, "text-outline", ctx.content_node_count);
   node.glyphs = std::move(uses);
   node.fill_rule = "nonzero";
@@ -657,9 +657,8 @@ void emit_pdf_glyph_run(PdfRenderContext& ctx, const PdfFont& font, std::vector<
   node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, glyph_space)));
   node.clip_id = clip_id;
   const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
-  node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
+  fill_text_meta(node.meta, ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
   add_outline_text_layer(ctx, font, node.id, bytes, decoded_text);
-  ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded_text);
 }
 
@@ -836,9 +835,9 @@ struct ShownString {
       node.stroke = text_stroke(ctx, pdf_text_stroke_scale(th * tm[0], th * tm[1], -tm[2], -tm[3]));
     }
     node.clip_id = std::move(clip_id);
-    node.meta = text_meta(ctx, "text", spaced ? std::string_view(spaced->text) : std::string_view(decoded.text));
+    fill_text_meta(node.meta, ctx, "text", spaced ? std::string_view(spaced->text) : std::string_view(decoded.text));
     node.runs.push_back(std::move(run));
-    ctx.page->nodes.push_back(Node(std::move(node)));
+    ctx.page->nodes.emplace_back(std::move(node));
     advance_pdf_text(ctx, bytes, decoded.text);
   }
 };
