@@ -13,6 +13,12 @@ Run: python3 bench/pdf_instructions.py --build before=/tmp/base/python --build n
      --jobs N: valgrind runs at once (each is single-threaded; the conversion runs at jobs=1)
 
 Any file the converter reads works (the name says PDF because that is what it was made for).
+The PDF text set it was made for: a groff page through Ghostscript
+(`zcat /usr/share/man/man1/ls.1.gz | groff -man -Tps | ps2pdf - ls.pdf`) and four TeX
+documentation files of the scorecard's cache (`find ~/.cache/lanternquill-bench/scorecard
+-name ltnews05.pdf`, and amsclass.pdf, expressg.pdf and multicol.pdf, the latex/ copies).
+A build to compare with is one worktree of the earlier commit with its module built
+(`git worktree add DIR COMMIT && cd DIR && scripts/setup.sh`): pass DIR/python.
 """
 
 import argparse
