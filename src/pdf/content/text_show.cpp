@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "base/json_writer.hpp"
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
 #include "pdf/pdf_fonts/adobe_cid_unicode.hpp"
@@ -21,13 +22,16 @@ constexpr double kTiny = 1e-12;
 bool mode_fills(std::int64_t mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 6; }
 bool mode_strokes(std::int64_t mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
 
+// "pdf-{role}-{page}-{count}", built in one buffer (every string shown makes one).
 std::string node_id(const PdfRenderContext& ctx, std::string_view role, std::uint64_t count) {
-  std::string id = "pdf-";
+  std::string id;
+  id.reserve(4 + role.size() + 2 + 2 * 20);
+  id += "pdf-";
   id += role;
   id += '-';
-  id += std::to_string(ctx.page->number);
+  append_json_u64(id, ctx.page->number);
   id += '-';
-  id += std::to_string(count);
+  append_json_u64(id, count);
   return id;
 }
 
@@ -197,7 +201,17 @@ Stroke text_stroke(const PdfRenderContext& ctx, double s) {
 // Fills the metadata of a node made for a string (in place, as it is made for every one).
 void fill_text_meta(NodeMeta& meta, const PdfRenderContext& ctx, std::string_view kind, std::string_view alt_text) {
   meta.kind = std::string(kind);
-  meta.source_id = "page:" + std::to_string(ctx.page->number) + ":font:" + utf8_lossy(ctx.font_name);
+  // "page:{page}:font:{resource name}", the name as well-formed UTF-8.
+  meta.source_id.clear();
+  meta.source_id.reserve(5 + 20 + 6 + ctx.font_name.size());
+  meta.source_id += "page:";
+  append_json_u64(meta.source_id, ctx.page->number);
+  meta.source_id += ":font:";
+  if (is_valid_utf8(ctx.font_name)) {
+    meta.source_id += ctx.font_name;
+  } else {
+    meta.source_id += utf8_lossy(ctx.font_name);
+  }
   meta.semantic_role = "text";
   meta.alt_text = std::string(alt_text);
   meta.blend_mode = ctx.gs.blend_mode;
