@@ -562,6 +562,9 @@ void note_stored_into(Interpreter& in, const DictRef& dict);
 bool is_composite(const Object& object);
 
 Status run_program(Interpreter& in, std::string_view text);
+// bind (ps_bind.cpp): the names in `procedure` and its nested procedures that stand for
+// operators now become those operators.
+Status bind_procedure(Interpreter& in, const ArrayRef& procedure);
 // The status dictionary (ps_statusdict.cpp): the product, revision and the printer settings.
 DictRef make_statusdict();
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages);

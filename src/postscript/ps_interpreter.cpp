@@ -1091,12 +1091,15 @@ Status op_composite(Machine& m, Op op, std::string_view name) {
   return push(in, o);
 }
 
-// An object's type and attributes: cvn, cvx, cvlit, xcheck, type, and the access operators
+// An object's type and attributes: cvn, cvx, cvlit, xcheck, type, bind, and the access operators
 // (which change nothing here).
 Status op_attribute(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
   if (op == Op::Bind || op == Op::Readonly || op == Op::Executeonly || op == Op::Noaccess) {
-    return in.operands.empty() ? type_error(name) : ok_status();
+    if (in.operands.empty()) return type_error(name);
+    const auto* procedure = std::get_if<ArrayObj>(&in.operands.back().v);
+    if (op == Op::Bind && procedure && procedure->executable) return bind_procedure(in, procedure->items);
+    return ok_status();
   }
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   switch (op) {
@@ -1621,6 +1624,13 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.systemdict->entries["languagelevel"] = Object{double(kLanguageLevel)};
   in.statusdict = make_statusdict();
   in.systemdict->entries["statusdict"] = Object{DictObj{in.statusdict}};
+  // The named dictionaries are systemdict's entries as dictionaries, as a program that gets
+  // them from there (systemdict /userdict get) expects; global VM is userdict here. systemdict
+  // holds itself, a cycle the interpreter's end undoes.
+  in.systemdict->entries["userdict"] = Object{DictObj{in.userdict}};
+  in.systemdict->entries["globaldict"] = Object{DictObj{in.userdict}};
+  in.systemdict->entries["systemdict"] = Object{DictObj{in.systemdict}};
+  note_stored_into(in, in.systemdict);
   for (const bool latin1 : {false, true}) {
     auto names = std::make_shared<ArrayBody>();
     names->reserve(256);

@@ -1,0 +1,70 @@
+"""The language's own operators as real prologs use them: bind (a printer driver's prolog
+defines short names in a dictionary it closes again, and its procedures run by the
+operators those names were bound to), the named dictionaries of systemdict, resource
+categories and their implementation procedures, and arrays that share their elements with
+the intervals taken of them. Each program draws a stroke in a colour its tests chose, so the
+colour shows what the language computed."""
+
+import json
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from lanternquill import _native
+
+SVG = "{http://www.w3.org/2000/svg}"
+BOX = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+GREEN = "{ 0 1 0 setrgbcolor } { 1 0 0 setrgbcolor } ifelse 0 0 moveto 5 5 lineto stroke\n"
+
+
+def convert(tmp_path, text):
+    source = tmp_path / "drawing.eps"
+    source.write_bytes(text.encode("latin-1"))
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    return report, [ET.fromstring((out / page["svg"]).read_text(encoding="utf-8")) for page in report["pages"]]
+
+
+def strokes(page):
+    return [e.get("stroke").lower() for e in page.iter(SVG + "path") if (e.get("id") or "").startswith("eps-path-")]
+
+
+def test_bound_names_of_a_closed_dictionary_draw(tmp_path):
+    # A driver's prolog: short names for operators live in its own dictionary, which is not
+    # open when the bound procedure runs.
+    program = ("/P 8 dict def P begin /m /moveto load def /l /lineto load def /s /stroke load def\n"
+               "/draw { 0 0 m 50 50 l s } bind def end\nP /draw get exec showpage\n")
+    report, pages = convert(tmp_path, BOX + program)
+    assert strokes(pages[0]) == ["#000000"]
+    assert not any("undefined" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("program", [
+    # An operator redefined after the bind leaves the bound procedure as it was.
+    "/p { setgray } bind def /setgray { pop } def 0.5 p",
+    # Nested procedures are bound too.
+    "/p { true { setgray } if } bind def /setgray { pop } def 0.5 p",
+    # Names that stand for procedures stay names.
+    "/q { 0.5 } def /p { q setgray } bind def /q { 0.75 } def p",
+])
+def test_bind_takes_the_operators_of_its_time(tmp_path, program):
+    _, pages = convert(tmp_path, BOX + program + " 0 0 moveto 5 5 lineto stroke\n")
+    expected = "#bfbfbf" if "0.75" in program else "#7f7f7f"
+    assert strokes(pages[0]) == [expected]
+
+
+def test_bind_of_a_procedure_that_holds_itself_ends(tmp_path):
+    program = "/a [ /moveto 1 ] cvx def /a load 1 /a load put /a load bind length 2 eq " + GREEN
+    _, pages = convert(tmp_path, BOX + program)
+    assert strokes(pages[0]) == ["#00ff00"]
+
+
+@pytest.mark.parametrize("test", [
+    "systemdict /userdict get userdict eq",
+    "/globaldict where { /globaldict get begin currentdict end type /dicttype eq } { false } ifelse",
+    "systemdict /systemdict get /moveto known",
+    "systemdict /statusdict get type /dicttype eq",
+])
+def test_systemdict_holds_the_named_dictionaries(tmp_path, test):
+    _, pages = convert(tmp_path, BOX + test + " " + GREEN)
+    assert strokes(pages[0]) == ["#00ff00"]
