@@ -567,6 +567,9 @@ Status run_program(Interpreter& in, std::string_view text);
 Status bind_procedure(Interpreter& in, const ArrayRef& procedure);
 // The status dictionary (ps_statusdict.cpp): the product, revision and the printer settings.
 DictRef make_statusdict();
+// The user parameters (currentuserparams) or the system parameters (currentsystemparams), each
+// call a dictionary of its own: setting them changes nothing.
+DictRef make_parameters(bool system);
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages);
 
 // Operator table (ps_operators.cpp): the operator of a name, and running one.
@@ -803,6 +806,8 @@ bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);
 
 // The converter over the program text (the fuzz target's road in).
+// The resource operators and the standard categories' procedures (ps_resources.cpp).
+Status run_resource_operator(Interpreter& in, Op op);
 // The file operators (ps_files.cpp): reading, filters, closing and flushing.
 Status run_file_operator(Interpreter& in, Op op);
 

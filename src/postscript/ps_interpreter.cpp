@@ -305,7 +305,7 @@ Status op_start_data(Machine& m, Op, std::string_view name) {
   LQ_TRY(push(in, *cid_name));
   LQ_TRY(push(in, Object{DictObj{font}}));
   LQ_TRY(push(in, Object{Name{"CIDFont", false}}));
-  LQ_TRY(run_text_operator(in, Op::Defineresource));
+  LQ_TRY(run_resource_operator(in, Op::Defineresource));
   return pop_any(in, name).ok() ? ok_status() : type_error(name);
 }
 
@@ -1034,6 +1034,12 @@ Status op_dictionary(Machine& m, Op op, std::string_view name) {
     case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
     case Op::GlobalDict: return push(in, Object{DictObj{in.userdict}});
     case Op::StatusDict: return push(in, Object{DictObj{in.statusdict}});
+    // The interpreter's internal dictionary, for the number that opens it (a font prolog
+    // looks in it for the run procedures of encrypted fonts).
+    case Op::InternalDict: {
+      LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
+      return push(in, in.systemdict->entries["%internaldict"]);
+    }
     case Op::Maxlength: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       return push(in, Object{1000.0});
@@ -1168,6 +1174,10 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     case Op::Product: return push(in, Object{StringObj{std::make_shared<std::string>("lanternquill"), false}});
     case Op::Revision: return push(in, Object{1.0});
     case Op::SerialNumber: return push(in, Object{0.0});
+    case Op::CurrentUserParams:
+    case Op::CurrentSystemParams: return push(in, Object{DictObj{make_parameters(op == Op::CurrentSystemParams)}});
+    case Op::SetUserParams:
+    case Op::SetSystemParams: return pop_n(in, 1, name);
     // The clocks stand still, so a page converts the same way every time.
     case Op::Realtime:
     case Op::Usertime: return push(in, Object{0.0});
@@ -1176,7 +1186,7 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     // The device's halftone screens, transfer functions, black generation, undercolour
     // removal and smoothness: pages are drawn in vector form, so the settings are taken and
     // set aside, and the queries answer with a screen of 60 lines at 45 degrees and procedures
-    // that change nothing.
+    // that change nothing (currenthalftone gives that screen as a halftone dictionary).
     case Op::CurrentScreen:
       LQ_TRY(push(in, Object{60.0}));
       LQ_TRY(push(in, Object{45.0}));
@@ -1196,6 +1206,15 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
       for (int k = 0; k < 4; ++k) LQ_TRY(push(in, empty_procedure()));
       return ok_status();
     case Op::CurrentSmoothness: return push(in, Object{0.02});
+    case Op::CurrentHalftone: {
+      auto halftone = std::make_shared<DictBody>();
+      halftone->entries["HalftoneType"] = Object{1.0};
+      halftone->entries["Frequency"] = Object{60.0};
+      halftone->entries["Angle"] = Object{45.0};
+      halftone->entries["SpotFunction"] = empty_procedure();
+      halftone->depth = 2;
+      return push(in, Object{DictObj{std::move(halftone)}});
+    }
     default: return unsupported_operator(in, name);
   }
 }
@@ -1252,6 +1271,7 @@ Status op_shading(Machine& m, Op op, std::string_view) { return op_drawing<run_s
 Status op_user_path(Machine& m, Op op, std::string_view) { return op_drawing<run_user_path_operator>(m, op); }
 Status op_pattern(Machine& m, Op op, std::string_view) { return op_drawing<run_pattern_operator>(m, op); }
 Status op_type3(Machine& m, Op op, std::string_view) { return op_drawing<run_type3_operator>(m, op); }
+Status op_resource(Machine& m, Op op, std::string_view) { return run_resource_operator(m.in, op); }
 
 // Every operator's handler, indexed by Op and built by the compiler from the groups of
 // ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
@@ -1579,7 +1599,7 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const auto& [name, op] : table.by_name) {
     if (!name.starts_with('%')) in.systemdict->entries[std::string(name)] = Object{OperatorObj{op}};
   }
-  for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
+  for (const char* name : {"FontDirectory", "errordict", "$error", "%internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
   // errordict holds a procedure for each error (programs read them to wrap their own
@@ -1625,11 +1645,13 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.statusdict = make_statusdict();
   in.systemdict->entries["statusdict"] = Object{DictObj{in.statusdict}};
   // The named dictionaries are systemdict's entries as dictionaries, as a program that gets
-  // them from there (systemdict /userdict get) expects; global VM is userdict here. systemdict
+  // them from there (systemdict /userdict get) expects; global VM is userdict here, and its
+  // fonts (SharedFontDirectory) the font directory. systemdict
   // holds itself, a cycle the interpreter's end undoes.
   in.systemdict->entries["userdict"] = Object{DictObj{in.userdict}};
   in.systemdict->entries["globaldict"] = Object{DictObj{in.userdict}};
   in.systemdict->entries["systemdict"] = Object{DictObj{in.systemdict}};
+  in.systemdict->entries["SharedFontDirectory"] = in.systemdict->entries["FontDirectory"];
   note_stored_into(in, in.systemdict);
   for (const bool latin1 : {false, true}) {
     auto names = std::make_shared<ArrayBody>();

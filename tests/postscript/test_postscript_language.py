@@ -68,3 +68,42 @@ def test_bind_of_a_procedure_that_holds_itself_ends(tmp_path):
 def test_systemdict_holds_the_named_dictionaries(tmp_path, test):
     _, pages = convert(tmp_path, BOX + test + " " + GREEN)
     assert strokes(pages[0]) == ["#00ff00"]
+
+
+# ---- resource categories ----
+
+@pytest.mark.parametrize("test", [
+    # A category's own procedure run inside its dictionary (Illustrator's CID prolog).
+    "/Category /Category findresource begin /CIDFont ResourceStatus end { pop pop true } { false } ifelse",
+    "/CIDFont /Category resourcestatus { pop pop true } { false } ifelse",
+    "/Nope /Category resourcestatus not",
+    # A category copied from Generic keeps its instances under its own name.
+    "/Generic /Category findresource dup length dict copy /Kit exch /Category defineresource "
+    "/Category get /Kit eq /k (v) /Kit defineresource pop /k /Kit findresource (v) eq and "
+    "/k /ProcSet resourcestatus not and",
+    # A category whose procedures are the program's own is run through them.
+    "/Counting 8 dict dup begin /Category /Counting def /InstanceType /dicttype def "
+    "/FindResource { pop 42 } def /DefineResource { exch pop } def /ResourceStatus { pop false } def "
+    "/UndefineResource { pop } def /ResourceForAll { pop pop pop } def end /Category defineresource pop "
+    "/any /Counting findresource 42 eq",
+    # resourceforall with a template, the key copied into the scratch string; exit ends it.
+    "/ab 1 /Kit2 defineresource pop /ac 2 /Kit2 defineresource pop /b 3 /Kit2 defineresource pop "
+    "/n 0 def (a*) { pop /n n 1 add def } 10 string /Kit2 resourceforall "
+    "(a?) { cvn exit } 10 string /Kit2 resourceforall /ab eq n 2 eq and",
+    "/found false def (Gen*) { (Generic) eq { /found true def } if } 20 string /Category resourceforall found",
+])
+def test_resource_categories_and_their_procedures(tmp_path, test):
+    _, pages = convert(tmp_path, BOX + test + " " + GREEN)
+    assert strokes(pages[0]) == ["#00ff00"]
+
+
+@pytest.mark.parametrize("test", [
+    "1183615869 internaldict type /dicttype eq count 1 eq and",
+    "currentsystemparams /MaxPatternCache get 0 gt << /MaxPatternItem 1 >> setuserparams",
+    "currentuserparams /MaxOpStack get 0 gt",
+    "currenthalftone /HalftoneType get 1 eq",
+    "SharedFontDirectory FontDirectory eq",
+])
+def test_interpreter_parameters_a_prolog_reads(tmp_path, test):
+    _, pages = convert(tmp_path, BOX + test + " " + GREEN)
+    assert strokes(pages[0]) == ["#00ff00"]
