@@ -408,6 +408,7 @@ Status op_copy(Machine& m, Op, std::string_view name) {
       LQ_TRY(nest_into(d->items->depth, s->items->depth - 1));
       note_stored_into(in, d->items);
       std::copy(s->items->begin(), s->items->end(), d->items->begin());
+      share_array_writes(in, d->items, 0, s->items->size());
       return push(in, dst);
     }
     // A dictionary's entries into another (a font copied to be renamed).
@@ -600,6 +601,7 @@ Status op_put(Machine& m, Op, std::string_view name) {
       note_stored_into(in, a->items);
     }
     (*a->items)[std::size_t(index)] = std::move(value);
+    share_array_writes(in, a->items, std::size_t(index), 1);
     return ok_status();
   }
   if (auto* s = std::get_if<StringObj>(&o.v)) {
@@ -613,7 +615,7 @@ Status op_put(Machine& m, Op, std::string_view name) {
   return type_error(name);
 }
 
-// Getinterval of an array or a string.
+// Getinterval of an array or a string: the part shares the elements or bytes it holds.
 Status op_get_interval(Machine& m, Op, std::string_view name) {
   Interpreter& in = m.in;
   LQ_ASSIGN_OR_RETURN(std::int64_t count, pop_int(in, name));
@@ -621,8 +623,9 @@ Status op_get_interval(Machine& m, Op, std::string_view name) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   const auto fits = [&](std::size_t size) { return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size; };
   if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
-    LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
+    LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object) + 2 * sizeof(ArrayShare)));
     auto items = std::make_shared<ArrayBody>(a->items->begin() + start, a->items->begin() + start + count);
+    share_interval(a->items, items, std::size_t(start));
     return push(in, Object{ArrayObj{items, a->executable}});
   }
   // A part of a string shares its bytes.
@@ -655,6 +658,7 @@ Status op_put_interval(Machine& m, Op, std::string_view name) {
     LQ_TRY(nest_into(da->items->depth, sa->items->depth - 1));
     note_stored_into(in, da->items);
     std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
+    share_array_writes(in, da->items, std::size_t(start), sa->items->size());
     return ok_status();
   }
   return ConvertError::invalid("PostScript putinterval is out of range");
@@ -952,6 +956,7 @@ Status op_dict_stack(Interpreter& in, std::string_view name) {
   note_stored_into(in, a->items);
   for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
   LQ_TRY(set_depth_from_members(*a->items));
+  share_array_writes(in, a->items, 0, in.dicts.size());
   auto items = std::make_shared<ArrayBody>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
   LQ_TRY(set_depth_from_members(*items));
   return push(in, Object{ArrayObj{items, false}});
@@ -1094,6 +1099,7 @@ Status op_composite(Machine& m, Op op, std::string_view name) {
   for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
   st.resize(st.size() - n);
   LQ_TRY(set_depth_from_members(*a->items));
+  share_array_writes(in, a->items, 0, n);
   return push(in, o);
 }
 

@@ -107,3 +107,27 @@ def test_resource_categories_and_their_procedures(tmp_path, test):
 def test_interpreter_parameters_a_prolog_reads(tmp_path, test):
     _, pages = convert(tmp_path, BOX + test + " " + GREEN)
     assert strokes(pages[0]) == ["#00ff00"]
+
+
+# ---- parts of arrays ----
+
+PARTS = "/a [1 2 3 4 5] def /b a 1 3 getinterval def /c b 1 2 getinterval def "
+
+
+@pytest.mark.parametrize("test", [
+    "b 0 (x) put a 1 get (x) eq",                        # a write into a part shows in the array
+    "a 2 9 put b 1 get 9 eq c 0 get 9 eq and",           # and one into the array in its parts
+    "c 1 7 put a 3 get 7 eq b 2 get 7 eq and",           # a part of a part
+    # A barcode encoder's last row: a part written by putinterval, the array read after.
+    "/last a 3 2 getinterval def last 0 [8 9] putinterval a 4 get 9 eq a 3 get 8 eq and",
+    "6 7 8 b astore pop a 1 get 6 eq c 1 get 8 eq and",
+    "[0 0] c copy pop a 2 get 0 eq a 3 get 0 eq and b 1 get 0 eq and",
+    "/d a 0 2 getinterval def d 1 [a] put b 0 get 0 get 0 get 1 eq",  # a composite, which holds its array
+    # Parts taken and dropped in a loop leave nothing to copy on to.
+    "0 1 20000 { pop a 0 2 getinterval pop } for a 0 4 put a 0 get 4 eq b 0 get 2 eq and",
+    # A string's part shares its bytes too.
+    "/s (abcd) def s 1 2 getinterval 0 88 put s (aXcd) eq",
+])
+def test_parts_of_arrays_share_their_elements(tmp_path, test):
+    _, pages = convert(tmp_path, BOX + PARTS + test + " " + GREEN)
+    assert strokes(pages[0]) == ["#00ff00"]
