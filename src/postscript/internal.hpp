@@ -135,11 +135,21 @@ struct Object {
 // is three deep), checked where a program builds or stores into one.
 inline constexpr std::uint32_t kMaxCompositeDepth = 1000;
 
+// An array that shares elements with another (a part getinterval took of it, or the array it
+// was taken of): element i of the one holding it is element i + offset of `array`.
+struct ArrayBody;
+struct ArrayShare {
+  std::weak_ptr<ArrayBody> array;
+  std::ptrdiff_t offset = 0;
+};
+
 struct ArrayBody : std::vector<Object> {
   using std::vector<Object>::vector;
   explicit ArrayBody(std::vector<Object>&& items) : std::vector<Object>(std::move(items)) {}
   std::uint32_t depth = 1;              // of the deepest composite member plus one, as far as stores show it
   mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
+  // The arrays sharing its elements (ps_array_intervals.cpp), none for most arrays.
+  std::unique_ptr<std::vector<ArrayShare>> shares;
 };
 
 // Dictionary keys hash as their text; a name looked up through the dictionary stack is
@@ -192,6 +202,14 @@ inline double dict_number(const DictRef& d, std::string_view key, double fallbac
 std::uint32_t composite_depth(const Object& object);
 Status nest_into(std::uint32_t& container_depth, std::uint32_t member_depth);
 Status set_depth_from_members(ArrayBody& array);
+
+// Parts of arrays (ps_array_intervals.cpp): getinterval's part of an array holds the same
+// elements as the array, so that what is written into either shows in both. Each holds its
+// own copy of them, and every write into an array that shares its elements is copied on to
+// the arrays that share the elements written (and to those that share theirs).
+struct Interpreter;
+void share_interval(const ArrayRef& whole, const ArrayRef& part, std::size_t offset);
+void share_array_writes(Interpreter& in, const ArrayRef& array, std::size_t from, std::size_t count);
 
 // The key under which an object is stored in a dictionary: names and strings by their text,
 // numbers and other objects by a fixed spelling.
@@ -562,8 +580,14 @@ void note_stored_into(Interpreter& in, const DictRef& dict);
 bool is_composite(const Object& object);
 
 Status run_program(Interpreter& in, std::string_view text);
+// bind (ps_bind.cpp): the names in `procedure` and its nested procedures that stand for
+// operators now become those operators.
+Status bind_procedure(Interpreter& in, const ArrayRef& procedure);
 // The status dictionary (ps_statusdict.cpp): the product, revision and the printer settings.
 DictRef make_statusdict();
+// The user parameters (currentuserparams) or the system parameters (currentsystemparams), each
+// call a dictionary of its own: setting them changes nothing.
+DictRef make_parameters(bool system);
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages);
 
 // Operator table (ps_operators.cpp): the operator of a name, and running one.
@@ -800,6 +824,8 @@ bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);
 
 // The converter over the program text (the fuzz target's road in).
+// The resource operators and the standard categories' procedures (ps_resources.cpp).
+Status run_resource_operator(Interpreter& in, Op op);
 // The file operators (ps_files.cpp): reading, filters, closing and flushing.
 Status run_file_operator(Interpreter& in, Op op);
 

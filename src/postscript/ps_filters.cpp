@@ -152,25 +152,26 @@ class LzwDecoder final : public Decoder {
         continue;
       }
       if (code == 257) return false;
-      std::string entry;
+      // The code's string is written straight onto the output; a code one past the table
+      // is the previous string and its own first byte.
+      const std::size_t start = out.size();
       if (code < next_) {
-        entry = expand(code);
+        expand_onto(code, out);
       } else if (code == next_ && previous_ >= 0) {
-        entry = expand(std::uint32_t(previous_));
-        entry += entry[0];
+        expand_onto(std::uint32_t(previous_), out);
+        out += out[start];
       } else {
         return bad_data("LZWDecode", "has a code beyond its table");
       }
       if (previous_ >= 0 && next_ < 4096) {
         prefix_[next_] = previous_;
-        suffix_[next_] = static_cast<unsigned char>(entry[0]);
+        suffix_[next_] = static_cast<unsigned char>(out[start]);
         length_[next_] = length_[std::size_t(previous_)] + 1;
         ++next_;
       }
       const std::uint32_t limit = next_ + (early_ ? 1 : 0);
       if (limit >= (1u << width_) && width_ < 12) ++width_;
       previous_ = int(code);
-      out += entry;
     }
     return true;
   }
@@ -186,14 +187,16 @@ class LzwDecoder final : public Decoder {
       length_[i] = 1;
     }
   }
-  std::string expand(std::uint32_t code) const {
-    std::string entry(length_[code], '\0');
-    for (std::size_t k = entry.size(); k-- > 0;) {
-      entry[k] = static_cast<char>(suffix_[code]);
+  // Appends the string of a code, written from its last byte back along its prefixes.
+  void expand_onto(std::uint32_t code, std::string& out) const {
+    const std::size_t start = out.size();
+    out.resize(start + length_[code], '\0');
+    char* const string = out.data() + start;
+    for (std::size_t k = length_[code]; k-- > 0;) {
+      string[k] = static_cast<char>(suffix_[code]);
       if (prefix_[code] < 0) break;
       code = std::uint32_t(prefix_[code]);
     }
-    return entry;
   }
   bool early_;
   std::uint32_t bits_ = 0;

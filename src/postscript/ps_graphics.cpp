@@ -367,6 +367,7 @@ Status transform_op(Interpreter& in, Op op) {
     auto* a = std::get_if<ArrayObj>(&target->v);
     if (a->items->size() != 6) return type_error("transform");
     for (int i = 0; i < 6; ++i) (*a->items)[i] = Object{t[i]};
+    share_array_writes(in, a->items, 0, 6);
     return push(in, *target);
   }
   in.gs.ctm = matrix_multiply(t, in.gs.ctm);

@@ -231,6 +231,27 @@ void direct_pixels(const ImageJob& job, std::uint32_t rows, PngPixels& out) {
   const std::size_t sources = job.sources.size();
   const std::uint64_t stride = row_bytes(job, sources);
   const std::size_t channels = std::size_t(job.components);
+  if (job.bits == 8 && sources == 1) {
+    // Bytes in the order of the pixels' channels: one pass over each row, the tables held
+    // in locals (the byte stores could otherwise change them, as far as the compiler knows).
+    const unsigned char* tables[3] = {bytes[0].data(), bytes[channels > 1 ? 1 : 0].data(),
+                                      bytes[channels > 2 ? 2 : 0].data()};
+    const std::size_t n = std::size_t(job.width) * channels;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      const auto* row = reinterpret_cast<const unsigned char*>(job.data[0].data() + y * stride);
+      unsigned char* px = out.samples.data() + std::size_t(y) * n;
+      if (channels == 1) {
+        for (std::size_t i = 0; i < n; ++i) px[i] = tables[0][row[i]];
+      } else {
+        for (std::size_t i = 0; i < n; i += 3) {
+          px[i] = tables[0][row[i]];
+          px[i + 1] = tables[1][row[i + 1]];
+          px[i + 2] = tables[2][row[i + 2]];
+        }
+      }
+    }
+    return;
+  }
   for (std::uint32_t y = 0; y < rows; ++y) {
     unsigned char* px = out.samples.data() + std::size_t(y) * job.width * channels;
     for (std::size_t k = 0; k < channels; ++k) {

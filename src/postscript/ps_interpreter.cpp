@@ -305,7 +305,7 @@ Status op_start_data(Machine& m, Op, std::string_view name) {
   LQ_TRY(push(in, *cid_name));
   LQ_TRY(push(in, Object{DictObj{font}}));
   LQ_TRY(push(in, Object{Name{"CIDFont", false}}));
-  LQ_TRY(run_text_operator(in, Op::Defineresource));
+  LQ_TRY(run_resource_operator(in, Op::Defineresource));
   return pop_any(in, name).ok() ? ok_status() : type_error(name);
 }
 
@@ -408,6 +408,7 @@ Status op_copy(Machine& m, Op, std::string_view name) {
       LQ_TRY(nest_into(d->items->depth, s->items->depth - 1));
       note_stored_into(in, d->items);
       std::copy(s->items->begin(), s->items->end(), d->items->begin());
+      share_array_writes(in, d->items, 0, s->items->size());
       return push(in, dst);
     }
     // A dictionary's entries into another (a font copied to be renamed).
@@ -600,6 +601,7 @@ Status op_put(Machine& m, Op, std::string_view name) {
       note_stored_into(in, a->items);
     }
     (*a->items)[std::size_t(index)] = std::move(value);
+    share_array_writes(in, a->items, std::size_t(index), 1);
     return ok_status();
   }
   if (auto* s = std::get_if<StringObj>(&o.v)) {
@@ -613,7 +615,7 @@ Status op_put(Machine& m, Op, std::string_view name) {
   return type_error(name);
 }
 
-// Getinterval of an array or a string.
+// Getinterval of an array or a string: the part shares the elements or bytes it holds.
 Status op_get_interval(Machine& m, Op, std::string_view name) {
   Interpreter& in = m.in;
   LQ_ASSIGN_OR_RETURN(std::int64_t count, pop_int(in, name));
@@ -621,8 +623,9 @@ Status op_get_interval(Machine& m, Op, std::string_view name) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   const auto fits = [&](std::size_t size) { return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size; };
   if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
-    LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
+    LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object) + 2 * sizeof(ArrayShare)));
     auto items = std::make_shared<ArrayBody>(a->items->begin() + start, a->items->begin() + start + count);
+    share_interval(a->items, items, std::size_t(start));
     return push(in, Object{ArrayObj{items, a->executable}});
   }
   // A part of a string shares its bytes.
@@ -655,6 +658,7 @@ Status op_put_interval(Machine& m, Op, std::string_view name) {
     LQ_TRY(nest_into(da->items->depth, sa->items->depth - 1));
     note_stored_into(in, da->items);
     std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
+    share_array_writes(in, da->items, std::size_t(start), sa->items->size());
     return ok_status();
   }
   return ConvertError::invalid("PostScript putinterval is out of range");
@@ -952,6 +956,7 @@ Status op_dict_stack(Interpreter& in, std::string_view name) {
   note_stored_into(in, a->items);
   for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
   LQ_TRY(set_depth_from_members(*a->items));
+  share_array_writes(in, a->items, 0, in.dicts.size());
   auto items = std::make_shared<ArrayBody>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
   LQ_TRY(set_depth_from_members(*items));
   return push(in, Object{ArrayObj{items, false}});
@@ -1034,6 +1039,12 @@ Status op_dictionary(Machine& m, Op op, std::string_view name) {
     case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
     case Op::GlobalDict: return push(in, Object{DictObj{in.userdict}});
     case Op::StatusDict: return push(in, Object{DictObj{in.statusdict}});
+    // The interpreter's internal dictionary, for the number that opens it (a font prolog
+    // looks in it for the run procedures of encrypted fonts).
+    case Op::InternalDict: {
+      LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
+      return push(in, in.systemdict->entries["%internaldict"]);
+    }
     case Op::Maxlength: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       return push(in, Object{1000.0});
@@ -1088,15 +1099,19 @@ Status op_composite(Machine& m, Op op, std::string_view name) {
   for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
   st.resize(st.size() - n);
   LQ_TRY(set_depth_from_members(*a->items));
+  share_array_writes(in, a->items, 0, n);
   return push(in, o);
 }
 
-// An object's type and attributes: cvn, cvx, cvlit, xcheck, type, and the access operators
+// An object's type and attributes: cvn, cvx, cvlit, xcheck, type, bind, and the access operators
 // (which change nothing here).
 Status op_attribute(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
   if (op == Op::Bind || op == Op::Readonly || op == Op::Executeonly || op == Op::Noaccess) {
-    return in.operands.empty() ? type_error(name) : ok_status();
+    if (in.operands.empty()) return type_error(name);
+    const auto* procedure = std::get_if<ArrayObj>(&in.operands.back().v);
+    if (op == Op::Bind && procedure && procedure->executable) return bind_procedure(in, procedure->items);
+    return ok_status();
   }
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   switch (op) {
@@ -1165,6 +1180,10 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     case Op::Product: return push(in, Object{StringObj{std::make_shared<std::string>("lanternquill"), false}});
     case Op::Revision: return push(in, Object{1.0});
     case Op::SerialNumber: return push(in, Object{0.0});
+    case Op::CurrentUserParams:
+    case Op::CurrentSystemParams: return push(in, Object{DictObj{make_parameters(op == Op::CurrentSystemParams)}});
+    case Op::SetUserParams:
+    case Op::SetSystemParams: return pop_n(in, 1, name);
     // The clocks stand still, so a page converts the same way every time.
     case Op::Realtime:
     case Op::Usertime: return push(in, Object{0.0});
@@ -1173,7 +1192,7 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     // The device's halftone screens, transfer functions, black generation, undercolour
     // removal and smoothness: pages are drawn in vector form, so the settings are taken and
     // set aside, and the queries answer with a screen of 60 lines at 45 degrees and procedures
-    // that change nothing.
+    // that change nothing (currenthalftone gives that screen as a halftone dictionary).
     case Op::CurrentScreen:
       LQ_TRY(push(in, Object{60.0}));
       LQ_TRY(push(in, Object{45.0}));
@@ -1193,6 +1212,15 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
       for (int k = 0; k < 4; ++k) LQ_TRY(push(in, empty_procedure()));
       return ok_status();
     case Op::CurrentSmoothness: return push(in, Object{0.02});
+    case Op::CurrentHalftone: {
+      auto halftone = std::make_shared<DictBody>();
+      halftone->entries["HalftoneType"] = Object{1.0};
+      halftone->entries["Frequency"] = Object{60.0};
+      halftone->entries["Angle"] = Object{45.0};
+      halftone->entries["SpotFunction"] = empty_procedure();
+      halftone->depth = 2;
+      return push(in, Object{DictObj{std::move(halftone)}});
+    }
     default: return unsupported_operator(in, name);
   }
 }
@@ -1249,6 +1277,7 @@ Status op_shading(Machine& m, Op op, std::string_view) { return op_drawing<run_s
 Status op_user_path(Machine& m, Op op, std::string_view) { return op_drawing<run_user_path_operator>(m, op); }
 Status op_pattern(Machine& m, Op op, std::string_view) { return op_drawing<run_pattern_operator>(m, op); }
 Status op_type3(Machine& m, Op op, std::string_view) { return op_drawing<run_type3_operator>(m, op); }
+Status op_resource(Machine& m, Op op, std::string_view) { return run_resource_operator(m.in, op); }
 
 // Every operator's handler, indexed by Op and built by the compiler from the groups of
 // ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
@@ -1576,7 +1605,7 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const auto& [name, op] : table.by_name) {
     if (!name.starts_with('%')) in.systemdict->entries[std::string(name)] = Object{OperatorObj{op}};
   }
-  for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
+  for (const char* name : {"FontDirectory", "errordict", "$error", "%internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
   // errordict holds a procedure for each error (programs read them to wrap their own
@@ -1621,6 +1650,15 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.systemdict->entries["languagelevel"] = Object{double(kLanguageLevel)};
   in.statusdict = make_statusdict();
   in.systemdict->entries["statusdict"] = Object{DictObj{in.statusdict}};
+  // The named dictionaries are systemdict's entries as dictionaries, as a program that gets
+  // them from there (systemdict /userdict get) expects; global VM is userdict here, and its
+  // fonts (SharedFontDirectory) the font directory. systemdict
+  // holds itself, a cycle the interpreter's end undoes.
+  in.systemdict->entries["userdict"] = Object{DictObj{in.userdict}};
+  in.systemdict->entries["globaldict"] = Object{DictObj{in.userdict}};
+  in.systemdict->entries["systemdict"] = Object{DictObj{in.systemdict}};
+  in.systemdict->entries["SharedFontDirectory"] = in.systemdict->entries["FontDirectory"];
+  note_stored_into(in, in.systemdict);
   for (const bool latin1 : {false, true}) {
     auto names = std::make_shared<ArrayBody>();
     names->reserve(256);

@@ -97,6 +97,7 @@ void MemoryWalk::finish() {
       const ArrayBody* a = arrays_.back();
       arrays_.pop_back();
       total_ += sizeof(ArrayBody) + kSharedBodyBytes + (a->capacity() - a->size()) * sizeof(Object);
+      if (a->shares) total_ += sizeof(*a->shares) + a->shares->capacity() * sizeof(ArrayShare);
       for (const Object& item : *a) object(item);
     } else if (!dicts_.empty()) {
       const DictBody* d = dicts_.back();

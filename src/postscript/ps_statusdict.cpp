@@ -1,7 +1,9 @@
 // The status dictionary a printer carries for its jobs: the product name and revision,
 // the timeouts, paper trays, page sizes and duplex settings that printer-specific prologs
 // read or set. Pages here have one fixed size and no tray, so every setting is taken and set
-// aside, and every query answers with a printer's usual default.
+// aside, and every query answers with a printer's usual default. The interpreter's user and
+// system parameters are answered the same way: the caches' sizes a prolog reads to size its
+// own, and the stack bounds this interpreter keeps.
 #include <initializer_list>
 #include <string>
 
@@ -77,6 +79,38 @@ DictRef make_statusdict() {
     e[name] = procedure({});
   }
   dict->depth = 2;
+  return dict;
+}
+
+DictRef make_parameters(bool system) {
+  auto dict = std::make_shared<DictBody>();
+  auto& e = dict->entries;
+  if (system) {
+    for (const char* name : {"MaxFontCache", "MaxFormCache", "MaxPatternCache", "MaxScreenStorage", "MaxUPathCache",
+                             "MaxDisplayList", "MaxSourceList"}) {
+      e[name] = Object{16777216.0};
+    }
+    for (const char* name : {"CurFontCache", "CurFormCache", "CurPatternCache", "CurScreenStorage", "CurUPathCache",
+                             "CurDisplayList", "CurSourceList"}) {
+      e[name] = Object{0.0};
+    }
+    e["BuildTime"] = Object{0.0};
+    e["ByteOrder"] = Object{false};
+    e["RealFormat"] = text("IEEE");
+    return dict;
+  }
+  for (const char* name : {"MaxFontItem", "MaxFormItem", "MaxPatternItem", "MaxScreenItem", "MaxUPathItem"}) {
+    e[name] = Object{1048576.0};
+  }
+  e["MinFontCompress"] = Object{100000.0};
+  e["MaxOpStack"] = Object{double(kMaxOperandDepth)};
+  e["MaxDictStack"] = Object{double(kMaxDictDepth)};
+  e["MaxExecStack"] = Object{double(kMaxExecDepth)};
+  e["MaxLocalVM"] = Object{double(kMaxMemoryBytes)};
+  e["VMReclaim"] = Object{0.0};
+  e["VMThreshold"] = Object{-1.0};
+  e["JobName"] = text("");
+  e["AccurateScreens"] = Object{false};
   return dict;
 }
 

@@ -923,106 +923,6 @@ Status select_font(Interpreter& in) {
 
 namespace {
 
-// Named resources: fonts are the font directory's (findfont, definefont); the others are
-// kept by category and key as the program defines them. A procedure set nobody defined
-// (CIDInit) is an empty dictionary, its operators being the interpreter's own.
-constexpr std::size_t kMaxResources = 4096;
-
-// The categories every interpreter has, and Generic, whose implementation programs copy
-// to make categories of their own (packaged barcode and font resources do).
-bool is_standard_category(std::string_view key) {
-  static constexpr std::string_view kCategories[] = {"Generic",
-                                                     "Font",
-                                                     "CIDFont",
-                                                     "CMap",
-                                                     "Encoding",
-                                                     "Form",
-                                                     "Pattern",
-                                                     "ProcSet",
-                                                     "ColorSpace",
-                                                     "Halftone",
-                                                     "ColorRendering",
-                                                     "IdiomSet",
-                                                     "InkParams",
-                                                     "TrapParams",
-                                                     "OutputDevice",
-                                                     "ControlLanguage",
-                                                     "Localization",
-                                                     "PDL",
-                                                     "HWOptions",
-                                                     "FontSet",
-                                                     "CIDSystemInfo",
-                                                     "ColorSpaceFamily",
-                                                     "Emulator",
-                                                     "Filter",
-                                                     "FunctionType",
-                                                     "ImageType",
-                                                     "PatternType",
-                                                     "ShadingType",
-                                                     "FMapType",
-                                                     "FontType",
-                                                     "HalftoneType",
-                                                     "IODevice",
-                                                     "ColorRenderingType",
-                                                     "CIDInit"};
-  return std::find(std::begin(kCategories), std::end(kCategories), key) != std::end(kCategories);
-}
-
-// A category's implementation dictionary: its name and the type of its instances (the
-// resource operators keep every category's instances themselves).
-Object category_dict(std::string_view key) {
-  auto dict = std::make_shared<DictBody>();
-  dict->entries["Category"] = Object{Name{std::string(key), false}};
-  dict->entries["InstanceType"] = Object{Name{"dicttype", false}};
-  return Object{DictObj{std::move(dict)}};
-}
-
-Status resource_op(Interpreter& in, Op op) {
-  const std::string_view name = operator_name(op);
-  LQ_ASSIGN_OR_RETURN(Object category, pop_any(in, name));
-  const std::string kind = dict_key(category);
-  if (kind == "Font" && (op == Op::Findresource || op == Op::Defineresource)) {
-    LQ_TRY(run_text_operator(in, op == Op::Findresource ? Op::Findfont : Op::Definefont));
-    return ok_status();
-  }
-  if (op == Op::Defineresource) {
-    LQ_ASSIGN_OR_RETURN(Object instance, pop_any(in, name));
-    LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-    const std::string id = kind + "/" + dict_key(key);
-    if (!in.resources.contains(id) && in.resources.size() >= kMaxResources) {
-      return ConvertError::limit("PostScript defines more than " + std::to_string(kMaxResources) + " resources");
-    }
-    in.resources[id] = instance;
-    return push(in, std::move(instance));
-  }
-  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-  const std::string id = kind + "/" + dict_key(key);
-  const auto found = in.resources.find(id);
-  switch (op) {
-    case Op::Undefineresource:
-      if (found != in.resources.end()) in.resources.erase(found);
-      return ok_status();
-    case Op::Resourcestatus:
-      if (found == in.resources.end()) return push(in, Object{false});
-      LQ_TRY(push(in, Object{1.0}));
-      LQ_TRY(push(in, Object{0.0}));
-      return push(in, Object{true});
-    default:
-      if (found != in.resources.end()) return push(in, found->second);
-      // A procedure set nobody defined is an empty dictionary, kept, so that StartData knows
-      // the CIDInit set it ends.
-      if (kind == "ProcSet" && in.resources.size() < kMaxResources) {
-        const Object set{DictObj{std::make_shared<DictBody>()}};
-        in.resources[id] = set;
-        return push(in, set);
-      }
-      if (kind == "ProcSet") return push(in, Object{DictObj{std::make_shared<DictBody>()}});
-      if (kind == "Category" && is_standard_category(dict_key(key))) return push(in, category_dict(dict_key(key)));
-      return ConvertError::invalid("PostScript resource '" + utf8_lossy(dict_key(key).substr(0, 64)) +
-                                   "' of category '" + utf8_lossy(kind.substr(0, 64)) + "' is undefined");
-  }
-}
-
 // composefont: a Type 0 font over CIDFonts (by resource name, or as dictionaries) read
 // through a CMap, defined under its key; the CMap's codes are read as two-byte CIDs.
 Status compose_font(Interpreter& in) {
@@ -1126,10 +1026,6 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
       LQ_TRY(push(in, std::move(font)));
       return true;
     }
-    case Op::Findresource:
-    case Op::Defineresource:
-    case Op::Resourcestatus:
-    case Op::Undefineresource: LQ_TRY(resource_op(in, op)); return true;
     case Op::CurrentFont:
       if (in.gs.font) {
         LQ_TRY(push(in, Object{DictObj{in.gs.font}}));
