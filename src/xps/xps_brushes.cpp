@@ -33,7 +33,12 @@ Result<std::vector<double>> parse_dash_array(std::string_view text, double width
     if (dashes.size() >= 256) return ConvertError::limit("XPS StrokeDashArray exceeds 256 values");
     dashes.push_back(*value * width);
   }
-  if (dashes.size() % 2 != 0) return ConvertError::invalid("XPS StrokeDashArray requires an even number of values");
+  // An odd list repeats to an even one, as renderers draw it: "10" is a dash of 10 and a gap of
+  // 10. Writers emit such lists (a one-value dash of a page layout program's XPS export).
+  if (dashes.size() % 2 != 0) {
+    const std::size_t count = dashes.size();
+    for (std::size_t i = 0; i < count; ++i) dashes.push_back(dashes[i]);
+  }
   return dashes;
 }
 

@@ -250,7 +250,6 @@ def test_brush_warning_once_per_page(tmp_path):
      "unsupported XPS FillRule 'Nonzero'"),
     ('<Path Data="M 1000001,0 L 0,0" Fill="#000000"/>', "XPS path coordinate is outside the supported finite range"),
     ('<Path Data="M0,0 L1,1" StrokeThickness="-1"/>', "XPS StrokeThickness -1 is outside the supported range"),
-    ('<Path Data="M0,0 L1,1" StrokeDashArray="2 1 1"/>', "XPS StrokeDashArray requires an even number of values"),
     ('<Path Data="M0,0 L1,1" StrokeDashArray="2 x"/>', "invalid XPS StrokeDashArray value 'x'"),
     ('<Path Data="M0,0 L1,1" Opacity="2"/>', "XPS Opacity 2 is outside the range 0..1"),
 ])
@@ -290,6 +289,19 @@ def test_stroke_settings_and_brush_element(tmp_path):
     assert path.get("stroke-linecap") == "round"
     assert "XPS StrokeLineJoin 'round' is approximated as Miter" in warnings(report)
     assert "XPS different start/end stroke caps are approximated with one cap style" in warnings(report)
+
+
+@pytest.mark.parametrize("dashes, thickness, expected", [
+    ("10 ", "1", ["10", "10"]),
+    ("2 1 1", "2", ["4", "2", "2", "4", "2", "2"]),
+    ("2.4 2.4 ", "1", ["2.4", "2.4"]),
+])
+def test_odd_dash_list_repeats_to_an_even_one(tmp_path, dashes, thickness, expected):
+    # A one-value dash list is what a page layout program's XPS export writes for a dotted frame;
+    # the page converts with the list repeated, as renderers draw it, instead of being refused.
+    body = f'<Path Data="M0,0 L10,0" Stroke="#000000" StrokeThickness="{thickness}" StrokeDashArray="{dashes}"/>'
+    _, page = one_page(tmp_path, body)
+    assert by_id(page, "xps-path-1").get("stroke-dasharray").replace(",", " ").split() == expected
 
 
 # ---- glyphs ----
