@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kMaxImageBytes = 134217728;
 inline constexpr std::uint64_t kMaxPageDataUriBytes = 134217728;
 inline constexpr std::uint64_t kMaxImagePixels = 40000000;
 inline constexpr double kMaxCoordinate = 1000000;
+inline constexpr std::size_t kMaxGradientStops = 1024;
+inline constexpr std::string_view kUnrenderedBrushWarning =
+    "XPS gradient and visual brushes are not rendered; their filled markings may be omitted";
+inline constexpr std::uint64_t kMaxPageGradientStops = 1048576;
 
 inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
@@ -147,8 +151,23 @@ struct XpsBrushMapping {
   Transform transform = kIdentity;
 };
 
+// A LinearGradientBrush or RadialGradientBrush as read, in the space of the marking it fills
+// (its geometry transform not applied); resolved into the drawn node's space when the marking
+// closes (resolve_xps_gradient).
+struct XpsGradientBrush {
+  bool radial = false;
+  std::array<double, 2> start{}, end{};  // linear: StartPoint, EndPoint; radial: Center, GradientOrigin
+  double radius_x = 0, radius_y = 0;
+  Transform transform = kIdentity;
+  double opacity = 1;
+  std::vector<GradientStop> stops;
+  std::string owner;      // Path.Fill, Path.Stroke or Glyphs.Fill
+  std::size_t depth = 0;  // open elements around the brush: its end tag finds the same count
+};
+
 struct XpsPathState {
   Paint fill = PaintNone{};
+  std::optional<XpsGradientBrush> fill_gradient, stroke_gradient;
   Stroke stroke;
   std::string fill_rule = "evenodd";
   std::optional<std::string> geometry;
@@ -163,6 +182,7 @@ struct XpsPathState {
 
 struct XpsGlyphsState {
   Paint fill = PaintNone{};
+  std::optional<XpsGradientBrush> fill_gradient;
   std::optional<std::string> unicode_string;
   bool has_font_uri = false;
   std::string font_uri;
@@ -184,6 +204,7 @@ struct XpsPageState {
   Page page;
   std::optional<XpsPathState> path;
   std::optional<XpsGlyphsState> glyphs;
+  std::optional<XpsGradientBrush> gradient;  // the gradient brush open in a marking's fill or stroke
   std::vector<XpsCanvas> canvas_stack;
   std::vector<std::string> element_stack;
   std::vector<std::string> warnings;
@@ -194,6 +215,7 @@ struct XpsPageState {
   std::uint64_t skip_depth = 0;
   std::uint64_t shape_count = 0, canvas_count = 0, path_point_total = 0, text_bytes = 0, data_uri_bytes = 0;
   std::uint64_t outline_bytes = 0;  // glyph outline data of the page's Glyphs
+  std::uint64_t gradient_stops = 0;
 };
 
 struct WalkedPage {
@@ -228,6 +250,19 @@ std::optional<PaintSolid> parse_xps_color(std::string_view text);
 Paint parse_xps_brush_attr(const std::optional<std::string>& text, XpsPageState& state);
 Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state);
 void start_xps_solid_brush(XpsPageState& state, const xml::XmlTag& tag);
+
+// ---- gradient brushes (xps_gradients.cpp) ----
+
+Status start_xps_gradient_brush(XpsPageState& state, const xml::XmlTag& tag, bool radial, bool is_empty);
+Status start_xps_gradient_stop(XpsPageState& state, const xml::XmlTag& tag);
+// A MatrixTransform inside a gradient brush's Transform element; false when none is open there.
+bool set_xps_gradient_transform(XpsPageState& state, const Transform& transform);
+// At a gradient brush's end tag: the brush goes to the marking it fills or strokes.
+void close_xps_gradient_brush(XpsPageState& state);
+// The brush as a paint of a node whose user space maps into the brush's space by `to_node`'s
+// inverse (`to_node` takes brush-space points into the node's user space).
+Paint resolve_xps_gradient(const XpsGradientBrush& brush, const Transform& to_node);
+std::optional<Transform> invert_xps_transform(const Transform& m);
 
 Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag);
 // A MatrixTransform inside ImageBrush.Transform: the brush's transform.

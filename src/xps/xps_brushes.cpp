@@ -1,5 +1,6 @@
 // Colours, brush attributes, SolidColorBrush elements and the stroke attributes of a Path.
-// Only solid colours are drawn; other brushes become page warnings.
+// Brush attributes are solid colours only (gradient brush elements: xps_gradients.cpp; image
+// brushes: xps_images.cpp); other brushes become page warnings.
 #include <algorithm>
 #include <cmath>
 

@@ -42,7 +42,9 @@ Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs
   path.id = id;
   path.d = std::move(outline->path_data);
   path.fill_rule = "nonzero";
-  path.fill = glyphs.fill;
+  const std::optional<Transform> to_glyph_space = invert_xps_transform(glyph_space);
+  path.fill = glyphs.fill_gradient && to_glyph_space ? resolve_xps_gradient(*glyphs.fill_gradient, *to_glyph_space)
+                                                     : glyphs.fill;
   path.stroke = no_stroke();
   path.transform = compose_xps_transform(glyphs.render_transform, glyph_space);
   path.meta.kind = "xps:glyphs-outline";
@@ -135,7 +137,7 @@ Status close_xps_glyphs(XpsPageState& state) {
   run.font_size = glyphs.em_size;
   run.bold = glyphs.bold;
   run.italic = glyphs.italic;
-  run.fill = std::move(glyphs.fill);
+  run.fill = glyphs.fill_gradient ? resolve_xps_gradient(*glyphs.fill_gradient, kIdentity) : std::move(glyphs.fill);
   node.runs.push_back(std::move(run));
   node.transform = glyphs.render_transform;
   node.opacity = glyphs.opacity;

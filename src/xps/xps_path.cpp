@@ -130,6 +130,10 @@ Status close_xps_path(XpsPageState& state) {
         text.d, text.min_x, text.min_y, text.max_x, text.max_y, transform, path.render_transform, path.fill_rule, n};
     LQ_TRY(draw_xps_image_fill(state, path, target, nodes));
   }
+  // A gradient lies in the Path's space, before its geometry's transform.
+  const std::optional<Transform> to_node = invert_xps_transform(path.geometry_transform);
+  if (path.fill_gradient && to_node) path.fill = resolve_xps_gradient(*path.fill_gradient, *to_node);
+  if (path.stroke_gradient && to_node) path.stroke.paint = resolve_xps_gradient(*path.stroke_gradient, *to_node);
   const bool has_fill = !std::holds_alternative<PaintNone>(path.fill);
   const bool has_stroke = !std::holds_alternative<PaintNone>(path.stroke.paint);
   if (has_fill || has_stroke) {

@@ -81,10 +81,12 @@ Status start_xps_element(XpsPageState& state, const xml::XmlTag& tag, std::strin
   } else if (name == "Path.Clip" || name == "Canvas.Clip" || name == "Glyphs.Clip" || name == "Path.OpacityMask" ||
              name == "Canvas.OpacityMask" || name == "Glyphs.OpacityMask") {
     add_xps_page_warning(state, "XPS Clip and OpacityMask property elements are not applied");
-  } else if (name == "LinearGradientBrush" || name == "RadialGradientBrush" || name == "VisualBrush" ||
-             name == "Visual") {
-    add_xps_page_warning(state,
-                         "XPS gradient and visual brushes are not rendered; their filled markings may be omitted");
+  } else if (name == "LinearGradientBrush" || name == "RadialGradientBrush") {
+    LQ_TRY(start_xps_gradient_brush(state, tag, name == "RadialGradientBrush", is_empty));
+  } else if (name == "GradientStop") {
+    LQ_TRY(start_xps_gradient_stop(state, tag));
+  } else if (name == "VisualBrush" || name == "Visual") {
+    add_xps_page_warning(state, kUnrenderedBrushWarning);
   } else if (name == "SolidColorBrush") {
     start_xps_solid_brush(state, tag);
   } else if (name == "ImageBrush") {
@@ -130,6 +132,7 @@ Status end_xps_element(XpsPageState& state, std::string_view name) {
   if (name == "Path") return close_xps_path(state);
   if (name == "Glyphs") return close_xps_glyphs(state);
   if (name == "Canvas") return close_xps_canvas(state);
+  if (name == "LinearGradientBrush" || name == "RadialGradientBrush") close_xps_gradient_brush(state);
   return ok_status();
 }
 
