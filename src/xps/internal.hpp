@@ -178,6 +178,7 @@ struct XpsPathState {
   double opacity = 1;
   Transform render_transform = kIdentity;
   bool unsupported_segments = false;
+  std::optional<std::string> clip_id;  // its Clip, a clip of the page
 };
 
 struct XpsGlyphsState {
@@ -191,6 +192,7 @@ struct XpsGlyphsState {
   double opacity = 1;
   Transform render_transform = kIdentity;
   bool bold = false, italic = false, has_indices = false;
+  std::optional<std::string> clip_id;
 };
 
 struct XpsCanvas {
@@ -198,6 +200,7 @@ struct XpsCanvas {
   std::vector<Node> nodes;
   Transform transform = kIdentity;
   double opacity = 1;
+  std::optional<std::string> clip_id;
 };
 
 struct XpsPageState {
@@ -216,6 +219,7 @@ struct XpsPageState {
   std::uint64_t shape_count = 0, canvas_count = 0, path_point_total = 0, text_bytes = 0, data_uri_bytes = 0;
   std::uint64_t outline_bytes = 0;  // glyph outline data of the page's Glyphs
   std::uint64_t gradient_stops = 0;
+  std::uint64_t clip_count = 0;
 };
 
 struct WalkedPage {
@@ -239,6 +243,14 @@ std::vector<std::string_view> split_xps_list(std::string_view text);
 // ---- markings (xps_path.cpp, xps_glyphs.cpp, xps_brushes.cpp, xps_images.cpp) ----
 
 Status start_xps_path(XpsPageState& state, const xml::XmlTag& tag, bool is_empty);
+// Abbreviated geometry ("F1 M0,0 L..."), counted against the page's path points: its path data,
+// its extent and the fill rule its prefix names, if any.
+struct XpsGeometry {
+  std::string d;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::optional<std::string> fill_rule;
+};
+Result<XpsGeometry> read_xps_geometry(XpsPageState& state, std::string_view data);
 Status start_xps_path_geometry(XpsPageState& state, const xml::XmlTag& tag);
 Status close_xps_path(XpsPageState& state);
 Result<std::string> parse_xps_fill_rule(std::string_view text);
@@ -250,6 +262,15 @@ std::optional<PaintSolid> parse_xps_color(std::string_view text);
 Paint parse_xps_brush_attr(const std::optional<std::string>& text, XpsPageState& state);
 Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state);
 void start_xps_solid_brush(XpsPageState& state, const xml::XmlTag& tag);
+
+// ---- clips (xps_clips.cpp) ----
+
+// A Clip attribute as a clip of the page, under `transform` (the element's RenderTransform:
+// the clip lies in the element's own space, and the clip group wraps the element from
+// outside); its id, or none without the attribute.
+Result<std::optional<std::string>> add_xps_clip(XpsPageState& state, const std::optional<std::string>& data,
+                                                const Transform& transform);
+std::optional<std::string>& xps_node_clip_id(Node& node);
 
 // ---- gradient brushes (xps_gradients.cpp) ----
 

@@ -56,8 +56,10 @@ Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs
     group.id = id + "-g";
     group.opacity = glyphs.opacity;
     group.nodes.emplace_back(std::move(path));
+    group.clip_id = glyphs.clip_id;
     LQ_TRY(push_xps_node(state, Node(std::move(group))));
   } else {
+    path.clip_id = glyphs.clip_id;
     LQ_TRY(push_xps_node(state, Node(std::move(path))));
   }
   state.text_layer.add(id, std::move(run));
@@ -68,8 +70,8 @@ Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs
 
 Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_empty) {
   if (state.path || state.glyphs) return ConvertError::invalid("nested XPS Path/Glyphs markings are unsupported");
-  if (xml::attr_local(tag, "Clip") || xml::attr_local(tag, "OpacityMask")) {
-    add_xps_page_warning(state, "XPS Glyphs Clip and OpacityMask properties are not applied");
+  if (xml::attr_local(tag, "OpacityMask")) {
+    add_xps_page_warning(state, "XPS Glyphs OpacityMask properties are not applied");
   }
   XpsGlyphsState glyphs;
   LQ_ASSIGN_OR_RETURN(std::optional<double> em,
@@ -94,6 +96,7 @@ Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_emp
   glyphs.fill = parse_xps_brush_attr(xml::attr_local(tag, "Fill"), state);
   LQ_ASSIGN_OR_RETURN(glyphs.opacity, parse_xps_opacity(xml::attr_local(tag, "Opacity")));
   LQ_ASSIGN_OR_RETURN(glyphs.render_transform, parse_xps_render_transform(xml::attr_local(tag, "RenderTransform")));
+  LQ_ASSIGN_OR_RETURN(glyphs.clip_id, add_xps_clip(state, xml::attr_local(tag, "Clip"), glyphs.render_transform));
   if (auto indices = xml::attr_local(tag, "Indices")) {
     glyphs.has_indices = true;
     glyphs.indices = std::move(*indices);
@@ -143,6 +146,7 @@ Status close_xps_glyphs(XpsPageState& state) {
   node.opacity = glyphs.opacity;
   node.stroke = no_stroke();
   node.meta.kind = "xps:glyphs";
+  node.clip_id = std::move(glyphs.clip_id);
   return push_xps_node(state, Node(std::move(node)));
 }
 

@@ -203,11 +203,18 @@ def test_event_budget(tmp_path):
 
 # ---- paths ----
 
-def test_path_data_fill_rule_and_colour(tmp_path):
-    _, page = one_page(tmp_path, '<Path Data="F1 M 0,0 L 10,0 10,10 Z" Fill="#FF0000"/>')
+@pytest.mark.parametrize("data, rule", [
+    ("F1 M 0,0 L 10,0 10,10 Z", "nonzero"),
+    # White space may stand between F and its digit, as a page layout program's export writes.
+    ("F 1 M 0,0 L 10,0 10,10 Z", "nonzero"),
+    (" F 0 M 0,0 L 10,0 10,10 Z", "evenodd"),
+    ("M 0,0 L 10,0 10,10 Z", "evenodd"),
+])
+def test_path_data_fill_rule_and_colour(tmp_path, data, rule):
+    _, page = one_page(tmp_path, f'<Path Data="{data}" Fill="#FF0000"/>')
     path = by_id(page, "xps-path-1")
     assert path.get("d").startswith("M 0 0 L 10 0 L 10 10 L 0 0 Z") or path.get("d").startswith("M0 0")
-    assert path.get("fill-rule") == "nonzero"
+    assert path.get("fill-rule") == rule
     assert path.get("fill").lower() in ("#ff0000", "red")
 
 
@@ -231,7 +238,7 @@ def test_path_opacity_group(tmp_path):
     ('<Path Data="M 5,5" Fill="#000000"/>', "XPS Path geometry contained no renderable points and was omitted"),
     ('<Path Data="M0,0 L1,1" Fill="#F00"/>', "XPS non-solid or resource-based brushes are not resolved"),
     ('<Path Data="M0,0 L1,1" Fill="{StaticResource b}"/>', "XPS non-solid or resource-based brushes are not resolved"),
-    ('<Path Data="M0,0 L1,1" Clip="M0,0 L1,1" Fill="#000000"/>', "XPS Path Clip and OpacityMask properties are not applied"),
+    ('<Path Data="M0,0 L1,1" OpacityMask="#80000000" Fill="#000000"/>', "XPS Path OpacityMask properties are not applied"),
     ('<Path Data="M0,0 L1,1"><Path.Fill><LinearGradientBrush/></Path.Fill></Path>',
      "XPS gradient and visual brushes are not rendered; their filled markings may be omitted"),
 ])
