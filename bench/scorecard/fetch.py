@@ -340,6 +340,17 @@ def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> 
     return rows
 
 
+def _first_program(command: str) -> str:
+    """The program a command runs, past the wrappers that only set its environment or time
+    (`env PATH=... timeout 240 xvfb-run -a scribus` runs xvfb-run)."""
+    words = command.split()
+    while words and (words[0] == "env" or re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*=\S*", words[0])):
+        words = words[1:]
+    if len(words) > 2 and words[0] == "timeout":
+        words = words[2:]
+    return words[0] if words else ""
+
+
 def missing_programs(table: Table, families: set[str]) -> list[str]:
     """The peers (and makers) whose first program is not installed, with their packages."""
     out = []
@@ -348,7 +359,7 @@ def missing_programs(table: Table, families: set[str]) -> list[str]:
         checks = [(f"peer {peer.name}", c, peer.packages) for c in (peer.via, peer.text, peer.picture) if c] if peer else []
         checks += [(f"{fam.name} maker", s.command, s.packages) for s in fam.sources if s.kind == "made"]
         for who, command, packages in checks:
-            program = command.split()[0]
+            program = _first_program(command)
             if "=" in program or program in ("case", "if", "for", "while", "(", "{", "cd"):
                 continue  # a shell form: its programs are not told apart here
             line = f"{who}: {program} is not installed (apt-get install {' '.join(packages)})"
