@@ -298,6 +298,23 @@ def test_stroke_settings_and_brush_element(tmp_path):
     assert "XPS different start/end stroke caps are approximated with one cap style" in warnings(report)
 
 
+DASH_CAP_WARNING = "XPS StrokeDashCap is not applied to individual dash ends"
+
+
+@pytest.mark.parametrize("attrs, warned", [
+    # Dash ends take the line's cap: the same cap is drawn exactly, with or without dashes.
+    ('StrokeDashArray="2 1" StrokeDashCap="Round" StrokeStartLineCap="Round" StrokeEndLineCap="Round"', False),
+    ('StrokeDashCap="Round"', False),
+    ('StrokeDashArray="2 1"', False),
+    ('StrokeDashArray="2 1" StrokeDashCap="Round"', True),
+    ('StrokeDashArray="2 1" StrokeStartLineCap="Round" StrokeEndLineCap="Round"', True),
+    ('StrokeDashArray="2 1" StrokeDashCap="Triangle"', True),
+])
+def test_dash_cap_notice_only_where_dash_ends_differ(tmp_path, attrs, warned):
+    report, _ = one_page(tmp_path, f'<Path Data="M0,0 L10,0" Stroke="#000000" {attrs}/>')
+    assert (DASH_CAP_WARNING in warnings(report)) == warned
+
+
 @pytest.mark.parametrize("dashes, thickness, expected", [
     ("10 ", "1", ["10", "10"]),
     ("2 1 1", "2", ["4", "2", "2", "4", "2", "2"]),
