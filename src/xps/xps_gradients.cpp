@@ -94,7 +94,9 @@ Paint resolve_linear(const XpsGradientBrush& brush, const Transform& m, std::vec
 // the stretch joins the gradient's own transform, and the focus is given before it.
 Paint resolve_radial(const XpsGradientBrush& brush, const Transform& m, std::vector<GradientStop> stops) {
   const double rx = brush.radius_x, ry = brush.radius_y;
-  if (!(rx > 0) || !(ry > 0)) return PaintSolid{stops.back().color, stops.back().opacity};
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(ry / rx) || !std::isfinite(rx / ry)) {
+    return PaintSolid{stops.back().color, stops.back().opacity};
+  }
   const double cx = brush.start[0], cy = brush.start[1];
   const Transform stretch = {1, 0, 0, ry / rx, 0, cy - cy * ry / rx};
   PaintRadialGradient paint;

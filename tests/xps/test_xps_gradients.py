@@ -112,6 +112,8 @@ def test_stroke_and_glyphs_fill(tmp_path):
     (linear('StartPoint="5,5" EndPoint="5,5"'), "#0000FF", None),
     ('<RadialGradientBrush Center="5,5" RadiusX="0" RadiusY="4"><RadialGradientBrush.GradientStops>'
      f'{STOPS}</RadialGradientBrush.GradientStops></RadialGradientBrush>', "#0000FF", None),
+    ('<RadialGradientBrush Center="5,5" RadiusX="1e-320" RadiusY="4"><RadialGradientBrush.GradientStops>'
+     f'{STOPS}</RadialGradientBrush.GradientStops></RadialGradientBrush>', "#0000FF", None),
     # A stop in a colour syntax that is not read is left out, with a warning.
     (linear('StartPoint="0,0" EndPoint="9,9"', '<GradientStop Color="sc#1,0.5,0.5,0.5" Offset="0"/>'
             '<GradientStop Color="#FF00FF00" Offset="1"/>'), "#00FF00",
