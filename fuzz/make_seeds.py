@@ -589,8 +589,14 @@ def xps_seeds():
         ("D/P/1.fpage", glyph_page),
         ("R/" + guid + ".odttf", font),
     ]
+    # Cluster mappings: a ligature (2:1), one character as two glyphs (1:2), a surrogate pair
+    # (2:1) of one character, and broken mappings.
+    cluster_page = glyph_page.replace(b'UnicodeString="HH H" Indices=",50;(1:1)1,,5,5"',
+                                      b'UnicodeString="HH \xf0\x9f\x98\x80H HH" Indices="(2:1)1;(1:2)1;2;(2:1)1;(0:9)1;(:)1;(3:1"')
+    cluster_entries = [(name, cluster_page if name == "D/P/1.fpage" else data) for name, data in glyph_entries]
     return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries),
-            "embedded_glyphs.xps": b"\0" + zip_bytes(glyph_entries)}
+            "embedded_glyphs.xps": b"\0" + zip_bytes(glyph_entries),
+            "glyph_clusters.xps": b"\0" + zip_bytes(cluster_entries)}
 
 
 def _tiff_gray(width, height):

@@ -24,6 +24,7 @@ import tempfile
 from . import cache, peers
 from .table import Family, Source, Table, made_order
 
+HERE = pathlib.Path(__file__).resolve().parent  # a maker's own script lies here: {here} in its command
 COLUMNS = ("family", "kind", "package", "path", "sha256", "made_by")
 
 
@@ -230,8 +231,8 @@ def _make(source: Source, origin: Chosen, family: str) -> Chosen | None:
     with tempfile.TemporaryDirectory(prefix="lq-sc-make-") as d:
         out = pathlib.Path(d) / ("made" + source.suffix)
         for _ in range(2):  # an office suite's first start in a fresh profile may end without converting
-            rc, _, err, _ = peers.shell(source.command, {"in": str(path), "out": str(out), "dir": d,
-                                                         "stem": path.stem}, pathlib.Path(d), 300)
+            values = {"in": str(path), "out": str(out), "dir": d, "stem": path.stem, "here": str(HERE)}
+            rc, _, err, _ = peers.shell(source.command, values, pathlib.Path(d), 300)
             if rc == 0 and out.exists() and out.stat().st_size > 0:
                 break
         else:
@@ -251,7 +252,8 @@ def draw(table: Table, fam: Family, chosen: dict[str, list[Chosen]], jobs: int =
     pool: list[Chosen] = []
     for source in fam.sources:
         if source.kind == "made":
-            origins = chosen.get(source.from_family, [])[:source.max]
+            origins = (candidates(dataclasses.replace(source, kind="deb"), table.seed, fam.name) if source.package
+                       else chosen.get(source.from_family, [])[:source.max])
             with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as makers:
                 made = [m for m in makers.map(lambda o: make(source, o, fam.name), origins) if m]
             pool += made
@@ -283,7 +285,7 @@ def materialise(c: Chosen, table: Table, by_source: dict[tuple[str, str], Chosen
     for source in fam.sources if fam else ():
         if source.kind != "made" or source.command != c.made_by:
             continue
-        origin = by_source.get((source.from_family, c.path[:len(c.path) - len(source.suffix)]))
+        origin = _origin(source, c, by_source)
         if origin and materialise(origin, table, by_source):
             made = make(source, origin, c.family)
             if made and made.sha256 != c.sha256:
@@ -291,6 +293,16 @@ def materialise(c: Chosen, table: Table, by_source: dict[tuple[str, str], Chosen
                 shutil.move(str(made.local()), path)
             return path if path.exists() else None
     return None
+
+
+def _origin(source: Source, c: Chosen, by_source: dict[tuple[str, str], Chosen]) -> Chosen | None:
+    """The file a made file was made from: a chosen file of another family, or a file of the
+    made source's own Debian package."""
+    rel = c.path[:len(c.path) - len(source.suffix)]
+    if not source.package:
+        return by_source.get((source.from_family, rel))
+    path = plain("deb", source.package, rel) if unpack("deb", source.package) else None
+    return Chosen(c.family, "deb", source.package, rel, sha256(path)) if path and path.exists() else None
 
 
 def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> list[Chosen]:
@@ -328,6 +340,17 @@ def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> 
     return rows
 
 
+def _first_program(command: str) -> str:
+    """The program a command runs, past the wrappers that only set its environment or time
+    (`env PATH=... timeout 240 xvfb-run -a scribus` runs xvfb-run)."""
+    words = command.split()
+    while words and (words[0] == "env" or re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*=\S*", words[0])):
+        words = words[1:]
+    if len(words) > 2 and words[0] == "timeout":
+        words = words[2:]
+    return words[0] if words else ""
+
+
 def missing_programs(table: Table, families: set[str]) -> list[str]:
     """The peers (and makers) whose first program is not installed, with their packages."""
     out = []
@@ -336,7 +359,7 @@ def missing_programs(table: Table, families: set[str]) -> list[str]:
         checks = [(f"peer {peer.name}", c, peer.packages) for c in (peer.via, peer.text, peer.picture) if c] if peer else []
         checks += [(f"{fam.name} maker", s.command, s.packages) for s in fam.sources if s.kind == "made"]
         for who, command, packages in checks:
-            program = command.split()[0]
+            program = _first_program(command)
             if "=" in program or program in ("case", "if", "for", "while", "(", "{", "cd"):
                 continue  # a shell form: its programs are not told apart here
             line = f"{who}: {program} is not installed (apt-get install {' '.join(packages)})"

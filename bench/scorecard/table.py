@@ -132,7 +132,7 @@ def load(path: pathlib.Path | None = None) -> Table:
             text_pages=int(body.get("text_pages", text_pages)))
     for fam in families.values():
         for src in fam.sources:
-            if src.kind == "made" and src.from_family not in families:
+            if src.kind == "made" and not src.package and src.from_family not in families:
                 raise ValueError(f"{path}: family {fam.name!r} is made from unknown family {src.from_family!r}")
     return Table(seed=int(raw.get("seed", 0)), families=families, peers=peers)
 
@@ -149,7 +149,7 @@ def made_order(table: Table) -> list[Family]:
             raise ValueError(f"families made from each other: {fam.name}")
         visiting.add(fam.name)
         for src in fam.sources:
-            if src.kind == "made":
+            if src.kind == "made" and src.from_family:
                 visit(table.families[src.from_family])
         visiting.discard(fam.name)
         done[fam.name] = fam

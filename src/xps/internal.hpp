@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kMaxImageBytes = 134217728;
 inline constexpr std::uint64_t kMaxPageDataUriBytes = 134217728;
 inline constexpr std::uint64_t kMaxImagePixels = 40000000;
 inline constexpr double kMaxCoordinate = 1000000;
+inline constexpr std::size_t kMaxGradientStops = 1024;
+inline constexpr std::string_view kUnrenderedBrushWarning =
+    "XPS gradient and visual brushes are not rendered; their filled markings may be omitted";
+inline constexpr std::uint64_t kMaxPageGradientStops = 1048576;
 
 inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
@@ -147,8 +151,23 @@ struct XpsBrushMapping {
   Transform transform = kIdentity;
 };
 
+// A LinearGradientBrush or RadialGradientBrush as read, in the space of the marking it fills
+// (its geometry transform not applied); resolved into the drawn node's space when the marking
+// closes (resolve_xps_gradient).
+struct XpsGradientBrush {
+  bool radial = false;
+  std::array<double, 2> start{}, end{};  // linear: StartPoint, EndPoint; radial: Center, GradientOrigin
+  double radius_x = 0, radius_y = 0;
+  Transform transform = kIdentity;
+  double opacity = 1;
+  std::vector<GradientStop> stops;
+  std::string owner;      // Path.Fill, Path.Stroke or Glyphs.Fill
+  std::size_t depth = 0;  // open elements around the brush: its end tag finds the same count
+};
+
 struct XpsPathState {
   Paint fill = PaintNone{};
+  std::optional<XpsGradientBrush> fill_gradient, stroke_gradient;
   Stroke stroke;
   std::string fill_rule = "evenodd";
   std::optional<std::string> geometry;
@@ -159,10 +178,12 @@ struct XpsPathState {
   double opacity = 1;
   Transform render_transform = kIdentity;
   bool unsupported_segments = false;
+  std::optional<std::string> clip_id;  // its Clip, a clip of the page
 };
 
 struct XpsGlyphsState {
   Paint fill = PaintNone{};
+  std::optional<XpsGradientBrush> fill_gradient;
   std::optional<std::string> unicode_string;
   bool has_font_uri = false;
   std::string font_uri;
@@ -171,6 +192,7 @@ struct XpsGlyphsState {
   double opacity = 1;
   Transform render_transform = kIdentity;
   bool bold = false, italic = false, has_indices = false;
+  std::optional<std::string> clip_id;
 };
 
 struct XpsCanvas {
@@ -178,12 +200,14 @@ struct XpsCanvas {
   std::vector<Node> nodes;
   Transform transform = kIdentity;
   double opacity = 1;
+  std::optional<std::string> clip_id;
 };
 
 struct XpsPageState {
   Page page;
   std::optional<XpsPathState> path;
   std::optional<XpsGlyphsState> glyphs;
+  std::optional<XpsGradientBrush> gradient;  // the gradient brush open in a marking's fill or stroke
   std::vector<XpsCanvas> canvas_stack;
   std::vector<std::string> element_stack;
   std::vector<std::string> warnings;
@@ -194,6 +218,8 @@ struct XpsPageState {
   std::uint64_t skip_depth = 0;
   std::uint64_t shape_count = 0, canvas_count = 0, path_point_total = 0, text_bytes = 0, data_uri_bytes = 0;
   std::uint64_t outline_bytes = 0;  // glyph outline data of the page's Glyphs
+  std::uint64_t gradient_stops = 0;
+  std::uint64_t clip_count = 0;
 };
 
 struct WalkedPage {
@@ -217,6 +243,14 @@ std::vector<std::string_view> split_xps_list(std::string_view text);
 // ---- markings (xps_path.cpp, xps_glyphs.cpp, xps_brushes.cpp, xps_images.cpp) ----
 
 Status start_xps_path(XpsPageState& state, const xml::XmlTag& tag, bool is_empty);
+// Abbreviated geometry ("F1 M0,0 L..."), counted against the page's path points: its path data,
+// its extent and the fill rule its prefix names, if any.
+struct XpsGeometry {
+  std::string d;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::optional<std::string> fill_rule;
+};
+Result<XpsGeometry> read_xps_geometry(XpsPageState& state, std::string_view data);
 Status start_xps_path_geometry(XpsPageState& state, const xml::XmlTag& tag);
 Status close_xps_path(XpsPageState& state);
 Result<std::string> parse_xps_fill_rule(std::string_view text);
@@ -228,6 +262,28 @@ std::optional<PaintSolid> parse_xps_color(std::string_view text);
 Paint parse_xps_brush_attr(const std::optional<std::string>& text, XpsPageState& state);
 Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state);
 void start_xps_solid_brush(XpsPageState& state, const xml::XmlTag& tag);
+
+// ---- clips (xps_clips.cpp) ----
+
+// A Clip attribute as a clip of the page, under `transform` (the element's RenderTransform:
+// the clip lies in the element's own space, and the clip group wraps the element from
+// outside); its id, or none without the attribute.
+Result<std::optional<std::string>> add_xps_clip(XpsPageState& state, const std::optional<std::string>& data,
+                                                const Transform& transform);
+std::optional<std::string>& xps_node_clip_id(Node& node);
+
+// ---- gradient brushes (xps_gradients.cpp) ----
+
+Status start_xps_gradient_brush(XpsPageState& state, const xml::XmlTag& tag, bool radial, bool is_empty);
+Status start_xps_gradient_stop(XpsPageState& state, const xml::XmlTag& tag);
+// A MatrixTransform inside a gradient brush's Transform element; false when none is open there.
+bool set_xps_gradient_transform(XpsPageState& state, const Transform& transform);
+// At a gradient brush's end tag: the brush goes to the marking it fills or strokes.
+void close_xps_gradient_brush(XpsPageState& state);
+// The brush as a paint of a node whose user space maps into the brush's space by `to_node`'s
+// inverse (`to_node` takes brush-space points into the node's user space).
+Paint resolve_xps_gradient(const XpsGradientBrush& brush, const Transform& to_node);
+std::optional<Transform> invert_xps_transform(const Transform& m);
 
 Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag);
 // A MatrixTransform inside ImageBrush.Transform: the brush's transform.

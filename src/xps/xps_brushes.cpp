@@ -1,5 +1,6 @@
 // Colours, brush attributes, SolidColorBrush elements and the stroke attributes of a Path.
-// Only solid colours are drawn; other brushes become page warnings.
+// Brush attributes are solid colours only (gradient brush elements: xps_gradients.cpp; image
+// brushes: xps_images.cpp); other brushes become page warnings.
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +23,14 @@ LineCap parse_cap(const std::optional<std::string>& text, XpsPageState& state) {
   return LineCap::Butt;
 }
 
+// Whether StrokeDashCap (Flat when absent) is the cap `cap` draws.
+bool dash_cap_is(const std::optional<std::string>& text, LineCap cap) {
+  if (!text || *text == "Flat") return cap == LineCap::Butt;
+  if (*text == "Round") return cap == LineCap::Round;
+  if (*text == "Square") return cap == LineCap::Square;
+  return false;
+}
+
 Result<std::vector<double>> parse_dash_array(std::string_view text, double width) {
   std::vector<double> dashes;
   for (const std::string_view piece : split_xps_list(text)) {
@@ -33,7 +42,12 @@ Result<std::vector<double>> parse_dash_array(std::string_view text, double width
     if (dashes.size() >= 256) return ConvertError::limit("XPS StrokeDashArray exceeds 256 values");
     dashes.push_back(*value * width);
   }
-  if (dashes.size() % 2 != 0) return ConvertError::invalid("XPS StrokeDashArray requires an even number of values");
+  // An odd list repeats to an even one, as renderers draw it: "10" is a dash of 10 and a gap of
+  // 10. Writers emit such lists (a one-value dash of a page layout program's XPS export).
+  if (dashes.size() % 2 != 0) {
+    const std::size_t count = dashes.size();
+    for (std::size_t i = 0; i < count; ++i) dashes.push_back(dashes[i]);
+  }
   return dashes;
 }
 
@@ -84,11 +98,13 @@ Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state) {
   if (start != end)
     add_xps_page_warning(state, "XPS different start/end stroke caps are approximated with one cap style");
   stroke.line_cap = start;
-  if (const auto dash_cap = xml::attr_local(tag, "StrokeDashCap"); dash_cap && *dash_cap != "Flat") {
-    add_xps_page_warning(state, "XPS StrokeDashCap is not applied to individual dash ends");
-  }
   if (const auto dashes = xml::attr_local(tag, "StrokeDashArray")) {
     LQ_ASSIGN_OR_RETURN(stroke.dash_array, parse_dash_array(*dashes, stroke.width));
+  }
+  // Every dash end takes the line's cap: a dash cap is lost only on a dashed line whose caps
+  // differ from it (Flat dashes on a Round line among them).
+  if (!stroke.dash_array.empty() && !dash_cap_is(xml::attr_local(tag, "StrokeDashCap"), stroke.line_cap)) {
+    add_xps_page_warning(state, "XPS StrokeDashCap is not applied to individual dash ends");
   }
   LQ_ASSIGN_OR_RETURN(std::optional<double> offset,
                       parse_xps_number(xml::attr_local(tag, "StrokeDashOffset"), "StrokeDashOffset"));

@@ -88,13 +88,21 @@ Result<LoadedFonts> load_xps_page_fonts(const OpcPackage& package, std::string_v
 namespace {
 
 // One entry of an Indices list: its glyph index and advance and offsets (hundredths of the
-// em), each when given; a cluster mapping before it ("(2:1)") says how many characters and
-// glyphs the cluster holds.
+// em), each when given; a cluster mapping before it ("(2:1)") says how many UTF-16 code units
+// of the UnicodeString and how many glyphs (this entry and those after it) the cluster holds.
 struct IndexEntry {
   std::optional<std::uint32_t> glyph;
   std::optional<double> advance, u_offset, v_offset;
   bool cluster = false;
+  std::size_t cluster_units = 1, cluster_glyphs = 1;
 };
+
+// The count in a cluster mapping's field, at least 1 (a missing or unreadable one counts 1).
+std::size_t cluster_count(std::string_view text) {
+  const std::optional<double> value = xml::parse_decimal_f64(trim_ascii_white_space(text));
+  if (!value || !(*value >= 1)) return 1;
+  return static_cast<std::size_t>(std::min(*value, 65536.0));
+}
 
 std::optional<double> field_number(std::string_view text) {
   text = trim_ascii_white_space(text);
@@ -112,8 +120,12 @@ std::vector<IndexEntry> parse_indices(std::string_view text, std::size_t limit) 
     if (end == std::string_view::npos) end = text.size();
     std::string_view piece = text.substr(start, end - start);
     IndexEntry entry;
-    if (const std::size_t close = piece.find(')'); piece.find('(') != std::string_view::npos && close != piece.npos) {
+    if (const std::size_t open = piece.find('('), close = piece.find(')'); open < close && close != piece.npos) {
       entry.cluster = true;
+      const std::string_view mapping = piece.substr(open + 1, close - open - 1);
+      const std::size_t colon = mapping.find(':');
+      entry.cluster_units = cluster_count(mapping.substr(0, colon));
+      entry.cluster_glyphs = colon == std::string_view::npos ? 1 : cluster_count(mapping.substr(colon + 1));
       piece = piece.substr(close + 1);
     }
     std::optional<double> fields[4];
@@ -149,23 +161,20 @@ std::optional<XpsGlyphOutline> outline_xps_glyphs(const fonts::FreeTypeFace& fac
   const std::vector<IndexEntry> entries = parse_indices(indices, limit);
   const double upem = face.units_per_em();
   XpsGlyphOutline out;
-  const std::size_t count = std::max(entries.size(), chars.size());
   double pen = 0;  // em
   bool clustered = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const IndexEntry* entry = i < entries.size() ? &entries[i] : nullptr;
-    clustered = clustered || (entry != nullptr && entry->cluster);
+  const auto place = [&](const IndexEntry* entry, std::optional<char32_t> character) {
     std::uint32_t glyph = 0;
     if (entry != nullptr && entry->glyph) {
       glyph = *entry->glyph;
-    } else if (i < chars.size()) {
-      glyph = face.unicode_glyph(chars[i]);
+    } else if (character) {
+      glyph = face.unicode_glyph(*character);
     }
     const double u = entry != nullptr && entry->u_offset ? *entry->u_offset / 100 : 0;
     const double v = entry != nullptr && entry->v_offset ? *entry->v_offset / 100 : 0;
     out.pens.push_back(pen);
     fonts::GlyphPathPen draw(out.path_data, upem, pen + u, fonts::GlyphPlacement{0, 1, v});
-    if (glyph != 0 && face.draw(glyph, draw) == fonts::GlyphDrawStatus::Failed) return std::nullopt;
+    if (glyph != 0 && face.draw(glyph, draw) == fonts::GlyphDrawStatus::Failed) return false;
     double advance = 0;
     if (entry != nullptr && entry->advance) {
       advance = *entry->advance / 100;
@@ -173,9 +182,38 @@ std::optional<XpsGlyphOutline> outline_xps_glyphs(const fonts::FreeTypeFace& fac
       advance = *own / upem;
     }
     pen += advance;
+    return true;
+  };
+  // Each entry draws the next character, or a glyph of the cluster a mapping opened: a
+  // cluster of n code units and m glyphs takes its characters at once and the m entries from
+  // its own on (a ligature is (2:1), a character drawn as two glyphs (1:2)). Characters left
+  // when the entries end are drawn through the font's map.
+  std::size_t next_char = 0, cluster_glyphs_left = 0;
+  std::optional<char32_t> cluster_char;
+  for (const IndexEntry& entry : entries) {
+    if (entry.cluster) {
+      clustered = true;
+      cluster_char = next_char < chars.size() ? std::optional<char32_t>(chars[next_char]) : std::nullopt;
+      for (std::size_t units = 0; units < entry.cluster_units && next_char < chars.size(); ++next_char) {
+        units += chars[next_char] > 0xFFFF ? 2 : 1;
+      }
+      cluster_glyphs_left = entry.cluster_glyphs;
+    }
+    std::optional<char32_t> character;
+    if (cluster_glyphs_left > 0) {
+      character = cluster_char;
+      --cluster_glyphs_left;
+    } else if (next_char < chars.size()) {
+      character = chars[next_char++];
+    }
+    if (!place(&entry, character)) return std::nullopt;
+  }
+  const bool one_to_one = !clustered && entries.size() <= chars.size();
+  for (; next_char < chars.size(); ++next_char) {
+    if (!place(nullptr, chars[next_char])) return std::nullopt;
   }
   out.advance = pen;
-  out.by_character = !clustered && count == chars.size();
+  out.by_character = one_to_one;
   return out;
 }
 

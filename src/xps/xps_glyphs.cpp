@@ -42,7 +42,9 @@ Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs
   path.id = id;
   path.d = std::move(outline->path_data);
   path.fill_rule = "nonzero";
-  path.fill = glyphs.fill;
+  const std::optional<Transform> to_glyph_space = invert_xps_transform(glyph_space);
+  path.fill = glyphs.fill_gradient && to_glyph_space ? resolve_xps_gradient(*glyphs.fill_gradient, *to_glyph_space)
+                                                     : glyphs.fill;
   path.stroke = no_stroke();
   path.transform = compose_xps_transform(glyphs.render_transform, glyph_space);
   path.meta.kind = "xps:glyphs-outline";
@@ -54,8 +56,10 @@ Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs
     group.id = id + "-g";
     group.opacity = glyphs.opacity;
     group.nodes.emplace_back(std::move(path));
+    group.clip_id = glyphs.clip_id;
     LQ_TRY(push_xps_node(state, Node(std::move(group))));
   } else {
+    path.clip_id = glyphs.clip_id;
     LQ_TRY(push_xps_node(state, Node(std::move(path))));
   }
   state.text_layer.add(id, std::move(run));
@@ -66,8 +70,8 @@ Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs
 
 Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_empty) {
   if (state.path || state.glyphs) return ConvertError::invalid("nested XPS Path/Glyphs markings are unsupported");
-  if (xml::attr_local(tag, "Clip") || xml::attr_local(tag, "OpacityMask")) {
-    add_xps_page_warning(state, "XPS Glyphs Clip and OpacityMask properties are not applied");
+  if (xml::attr_local(tag, "OpacityMask")) {
+    add_xps_page_warning(state, "XPS Glyphs OpacityMask properties are not applied");
   }
   XpsGlyphsState glyphs;
   LQ_ASSIGN_OR_RETURN(std::optional<double> em,
@@ -92,6 +96,7 @@ Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_emp
   glyphs.fill = parse_xps_brush_attr(xml::attr_local(tag, "Fill"), state);
   LQ_ASSIGN_OR_RETURN(glyphs.opacity, parse_xps_opacity(xml::attr_local(tag, "Opacity")));
   LQ_ASSIGN_OR_RETURN(glyphs.render_transform, parse_xps_render_transform(xml::attr_local(tag, "RenderTransform")));
+  LQ_ASSIGN_OR_RETURN(glyphs.clip_id, add_xps_clip(state, xml::attr_local(tag, "Clip"), glyphs.render_transform));
   if (auto indices = xml::attr_local(tag, "Indices")) {
     glyphs.has_indices = true;
     glyphs.indices = std::move(*indices);
@@ -135,12 +140,13 @@ Status close_xps_glyphs(XpsPageState& state) {
   run.font_size = glyphs.em_size;
   run.bold = glyphs.bold;
   run.italic = glyphs.italic;
-  run.fill = std::move(glyphs.fill);
+  run.fill = glyphs.fill_gradient ? resolve_xps_gradient(*glyphs.fill_gradient, kIdentity) : std::move(glyphs.fill);
   node.runs.push_back(std::move(run));
   node.transform = glyphs.render_transform;
   node.opacity = glyphs.opacity;
   node.stroke = no_stroke();
   node.meta.kind = "xps:glyphs";
+  node.clip_id = std::move(glyphs.clip_id);
   return push_xps_node(state, Node(std::move(node)));
 }
 

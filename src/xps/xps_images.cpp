@@ -165,8 +165,11 @@ Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag) {
 }
 
 Status start_xps_matrix_transform(XpsPageState& state, const xml::XmlTag& tag) {
-  if (!state.path || top_element(state) != "ImageBrush.Transform") return ok_status();
-  LQ_ASSIGN_OR_RETURN(state.path->image_mapping.transform, parse_xps_render_transform(xml::attr_local(tag, "Matrix")));
+  const bool image = state.path && top_element(state) == "ImageBrush.Transform";
+  if (!image && !top_element(state).ends_with("GradientBrush.Transform")) return ok_status();
+  LQ_ASSIGN_OR_RETURN(const Transform matrix, parse_xps_render_transform(xml::attr_local(tag, "Matrix")));
+  if (image) state.path->image_mapping.transform = matrix;
+  set_xps_gradient_transform(state, matrix);
   return ok_status();
 }
 

@@ -60,6 +60,33 @@ Result<PathText> build_path_text(std::string_view data) {
 
 }  // namespace
 
+Result<XpsGeometry> read_xps_geometry(XpsPageState& state, std::string_view data) {
+  XpsGeometry out;
+  data = trim_ascii_white_space(data);
+  if (!data.empty() && data[0] == 'F') {
+    // "F0" or "F1", white space allowed between ("F 1 M0,0 ...", as writers put it).
+    const std::string_view rule = trim_ascii_white_space(data.substr(1));
+    if (!rule.empty() && (rule[0] == '0' || rule[0] == '1')) {
+      out.fill_rule = rule[0] == '0' ? "evenodd" : "nonzero";
+      data = trim_ascii_white_space(rule.substr(1));
+    }
+  }
+  LQ_ASSIGN_OR_RETURN(PathText text, build_path_text(data));
+  if (state.path_point_total > UINT64_MAX - text.points) {
+    return ConvertError::limit("XPS page path point count overflowed");
+  }
+  state.path_point_total += text.points;
+  if (state.path_point_total > kMaxPagePathPoints) {
+    return ConvertError::limit("XPS page exceeds " + std::to_string(kMaxPagePathPoints) + " total path points");
+  }
+  out.d = std::move(text.d);
+  out.min_x = text.min_x;
+  out.min_y = text.min_y;
+  out.max_x = text.max_x;
+  out.max_y = text.max_y;
+  return out;
+}
+
 Result<std::string> parse_xps_fill_rule(std::string_view text) {
   if (text == "EvenOdd" || text == "evenodd") return std::string("evenodd");
   if (text == "NonZero" || text == "nonzero") return std::string("nonzero");
@@ -68,15 +95,15 @@ Result<std::string> parse_xps_fill_rule(std::string_view text) {
 
 Status start_xps_path(XpsPageState& state, const xml::XmlTag& tag, bool is_empty) {
   if (state.path || state.glyphs) return ConvertError::invalid("nested XPS Path/Glyphs markings are unsupported");
-  if (xml::attr_local(tag, "Clip") || xml::attr_local(tag, "OpacityMask")) {
-    add_xps_page_warning(state, "XPS Path Clip and OpacityMask properties are not applied");
-  }
+  if (xml::attr_local(tag, "OpacityMask"))
+    add_xps_page_warning(state, "XPS Path OpacityMask properties are not applied");
   XpsPathState path;
   path.geometry = xml::attr_local(tag, "Data");
   path.fill = parse_xps_brush_attr(xml::attr_local(tag, "Fill"), state);
   LQ_ASSIGN_OR_RETURN(path.stroke, parse_xps_stroke(tag, state));
   LQ_ASSIGN_OR_RETURN(path.opacity, parse_xps_opacity(xml::attr_local(tag, "Opacity")));
   LQ_ASSIGN_OR_RETURN(path.render_transform, parse_xps_render_transform(xml::attr_local(tag, "RenderTransform")));
+  LQ_ASSIGN_OR_RETURN(path.clip_id, add_xps_clip(state, xml::attr_local(tag, "Clip"), path.render_transform));
   state.path = std::move(path);
   if (is_empty) return close_xps_path(state);
   return ok_status();
@@ -105,19 +132,8 @@ Status close_xps_path(XpsPageState& state) {
     add_xps_page_warning(state, "XPS Path without abbreviated Data/Figures geometry was omitted");
     return ok_status();
   }
-  std::string_view data = trim_ascii_white_space(*path.geometry);
-  if (data.size() >= 2 && data[0] == 'F' && (data[1] == '0' || data[1] == '1')) {
-    path.fill_rule = data[1] == '0' ? "evenodd" : "nonzero";
-    data = trim_ascii_white_space(data.substr(2));
-  }
-  LQ_ASSIGN_OR_RETURN(PathText text, build_path_text(data));
-  if (state.path_point_total > UINT64_MAX - text.points) {
-    return ConvertError::limit("XPS page path point count overflowed");
-  }
-  state.path_point_total += text.points;
-  if (state.path_point_total > kMaxPagePathPoints) {
-    return ConvertError::limit("XPS page exceeds " + std::to_string(kMaxPagePathPoints) + " total path points");
-  }
+  LQ_ASSIGN_OR_RETURN(XpsGeometry text, read_xps_geometry(state, *path.geometry));
+  if (text.fill_rule) path.fill_rule = *text.fill_rule;
   if (text.d.empty()) {
     add_xps_page_warning(state, "XPS Path geometry contained no renderable points and was omitted");
     return ok_status();
@@ -130,6 +146,10 @@ Status close_xps_path(XpsPageState& state) {
         text.d, text.min_x, text.min_y, text.max_x, text.max_y, transform, path.render_transform, path.fill_rule, n};
     LQ_TRY(draw_xps_image_fill(state, path, target, nodes));
   }
+  // A gradient lies in the Path's space, before its geometry's transform.
+  const std::optional<Transform> to_node = invert_xps_transform(path.geometry_transform);
+  if (path.fill_gradient && to_node) path.fill = resolve_xps_gradient(*path.fill_gradient, *to_node);
+  if (path.stroke_gradient && to_node) path.stroke.paint = resolve_xps_gradient(*path.stroke_gradient, *to_node);
   const bool has_fill = !std::holds_alternative<PaintNone>(path.fill);
   const bool has_stroke = !std::holds_alternative<PaintNone>(path.stroke.paint);
   if (has_fill || has_stroke) {
@@ -144,14 +164,18 @@ Status close_xps_path(XpsPageState& state) {
     nodes.emplace_back(std::move(node));
   }
   if (nodes.empty()) return ok_status();
-  if (path.opacity >= 1) {
+  const bool one_unclipped = nodes.size() == 1 && !xps_node_clip_id(nodes[0]);
+  if (path.opacity >= 1 && (!path.clip_id || one_unclipped)) {
+    if (path.clip_id) xps_node_clip_id(nodes[0]) = path.clip_id;
     for (Node& node : nodes) LQ_TRY(push_xps_node(state, std::move(node)));
     return ok_status();
   }
+  // The Path's opacity, or its Clip around nodes clipped already (an image fill's), on a group.
   GroupNode group;
   group.id = "xps-path-opacity-" + std::to_string(n);
   group.nodes = std::move(nodes);
   group.opacity = path.opacity;
+  group.clip_id = std::move(path.clip_id);
   return push_xps_node(state, Node(std::move(group)));
 }
 

@@ -22,7 +22,7 @@ XpsPageState init_xps_page_state(double width, double height, std::uint64_t numb
   XpsPageState state;
   state.page = new_page(number, "xps", width * 0.75, height * 0.75);
   state.image_map = &images;
-  state.canvas_stack.push_back(XpsCanvas{"xps-page-scale", {}, kPageScale, 1});
+  state.canvas_stack.push_back(XpsCanvas{"xps-page-scale", {}, kPageScale, 1, std::nullopt});
   return state;
 }
 
@@ -45,14 +45,15 @@ bool is_resource_name(std::string_view name) {
 }
 
 Status start_canvas(XpsPageState& state, const xml::XmlTag& tag) {
-  if (xml::attr_local(tag, "Clip") || xml::attr_local(tag, "OpacityMask")) {
-    add_xps_page_warning(state, "XPS Canvas Clip and OpacityMask properties are not applied");
+  if (xml::attr_local(tag, "OpacityMask")) {
+    add_xps_page_warning(state, "XPS Canvas OpacityMask properties are not applied");
   }
   state.canvas_count += 1;
   XpsCanvas canvas;
   canvas.id = "xps-canvas-" + std::to_string(state.canvas_count);
   LQ_ASSIGN_OR_RETURN(canvas.transform, parse_xps_render_transform(xml::attr_local(tag, "RenderTransform")));
   LQ_ASSIGN_OR_RETURN(canvas.opacity, parse_xps_opacity(xml::attr_local(tag, "Opacity")));
+  LQ_ASSIGN_OR_RETURN(canvas.clip_id, add_xps_clip(state, xml::attr_local(tag, "Clip"), canvas.transform));
   state.canvas_stack.push_back(std::move(canvas));
   return ok_status();
 }
@@ -81,10 +82,12 @@ Status start_xps_element(XpsPageState& state, const xml::XmlTag& tag, std::strin
   } else if (name == "Path.Clip" || name == "Canvas.Clip" || name == "Glyphs.Clip" || name == "Path.OpacityMask" ||
              name == "Canvas.OpacityMask" || name == "Glyphs.OpacityMask") {
     add_xps_page_warning(state, "XPS Clip and OpacityMask property elements are not applied");
-  } else if (name == "LinearGradientBrush" || name == "RadialGradientBrush" || name == "VisualBrush" ||
-             name == "Visual") {
-    add_xps_page_warning(state,
-                         "XPS gradient and visual brushes are not rendered; their filled markings may be omitted");
+  } else if (name == "LinearGradientBrush" || name == "RadialGradientBrush") {
+    LQ_TRY(start_xps_gradient_brush(state, tag, name == "RadialGradientBrush", is_empty));
+  } else if (name == "GradientStop") {
+    LQ_TRY(start_xps_gradient_stop(state, tag));
+  } else if (name == "VisualBrush" || name == "Visual") {
+    add_xps_page_warning(state, kUnrenderedBrushWarning);
   } else if (name == "SolidColorBrush") {
     start_xps_solid_brush(state, tag);
   } else if (name == "ImageBrush") {
@@ -111,6 +114,7 @@ Status close_xps_canvas(XpsPageState& state) {
   group.nodes = std::move(canvas.nodes);
   group.transform = canvas.transform;
   group.opacity = canvas.opacity;
+  group.clip_id = std::move(canvas.clip_id);
   group.meta.kind = "xps:canvas";
   return push_xps_node(state, Node(std::move(group)));
 }
@@ -130,6 +134,7 @@ Status end_xps_element(XpsPageState& state, std::string_view name) {
   if (name == "Path") return close_xps_path(state);
   if (name == "Glyphs") return close_xps_glyphs(state);
   if (name == "Canvas") return close_xps_canvas(state);
+  if (name == "LinearGradientBrush" || name == "RadialGradientBrush") close_xps_gradient_brush(state);
   return ok_status();
 }
 

@@ -203,11 +203,18 @@ def test_event_budget(tmp_path):
 
 # ---- paths ----
 
-def test_path_data_fill_rule_and_colour(tmp_path):
-    _, page = one_page(tmp_path, '<Path Data="F1 M 0,0 L 10,0 10,10 Z" Fill="#FF0000"/>')
+@pytest.mark.parametrize("data, rule", [
+    ("F1 M 0,0 L 10,0 10,10 Z", "nonzero"),
+    # White space may stand between F and its digit, as a page layout program's export writes.
+    ("F 1 M 0,0 L 10,0 10,10 Z", "nonzero"),
+    (" F 0 M 0,0 L 10,0 10,10 Z", "evenodd"),
+    ("M 0,0 L 10,0 10,10 Z", "evenodd"),
+])
+def test_path_data_fill_rule_and_colour(tmp_path, data, rule):
+    _, page = one_page(tmp_path, f'<Path Data="{data}" Fill="#FF0000"/>')
     path = by_id(page, "xps-path-1")
     assert path.get("d").startswith("M 0 0 L 10 0 L 10 10 L 0 0 Z") or path.get("d").startswith("M0 0")
-    assert path.get("fill-rule") == "nonzero"
+    assert path.get("fill-rule") == rule
     assert path.get("fill").lower() in ("#ff0000", "red")
 
 
@@ -231,7 +238,7 @@ def test_path_opacity_group(tmp_path):
     ('<Path Data="M 5,5" Fill="#000000"/>', "XPS Path geometry contained no renderable points and was omitted"),
     ('<Path Data="M0,0 L1,1" Fill="#F00"/>', "XPS non-solid or resource-based brushes are not resolved"),
     ('<Path Data="M0,0 L1,1" Fill="{StaticResource b}"/>', "XPS non-solid or resource-based brushes are not resolved"),
-    ('<Path Data="M0,0 L1,1" Clip="M0,0 L1,1" Fill="#000000"/>', "XPS Path Clip and OpacityMask properties are not applied"),
+    ('<Path Data="M0,0 L1,1" OpacityMask="#80000000" Fill="#000000"/>', "XPS Path OpacityMask properties are not applied"),
     ('<Path Data="M0,0 L1,1"><Path.Fill><LinearGradientBrush/></Path.Fill></Path>',
      "XPS gradient and visual brushes are not rendered; their filled markings may be omitted"),
 ])
@@ -250,7 +257,6 @@ def test_brush_warning_once_per_page(tmp_path):
      "unsupported XPS FillRule 'Nonzero'"),
     ('<Path Data="M 1000001,0 L 0,0" Fill="#000000"/>', "XPS path coordinate is outside the supported finite range"),
     ('<Path Data="M0,0 L1,1" StrokeThickness="-1"/>', "XPS StrokeThickness -1 is outside the supported range"),
-    ('<Path Data="M0,0 L1,1" StrokeDashArray="2 1 1"/>', "XPS StrokeDashArray requires an even number of values"),
     ('<Path Data="M0,0 L1,1" StrokeDashArray="2 x"/>', "invalid XPS StrokeDashArray value 'x'"),
     ('<Path Data="M0,0 L1,1" Opacity="2"/>', "XPS Opacity 2 is outside the range 0..1"),
 ])
@@ -290,6 +296,36 @@ def test_stroke_settings_and_brush_element(tmp_path):
     assert path.get("stroke-linecap") == "round"
     assert "XPS StrokeLineJoin 'round' is approximated as Miter" in warnings(report)
     assert "XPS different start/end stroke caps are approximated with one cap style" in warnings(report)
+
+
+DASH_CAP_WARNING = "XPS StrokeDashCap is not applied to individual dash ends"
+
+
+@pytest.mark.parametrize("attrs, warned", [
+    # Dash ends take the line's cap: the same cap is drawn exactly, with or without dashes.
+    ('StrokeDashArray="2 1" StrokeDashCap="Round" StrokeStartLineCap="Round" StrokeEndLineCap="Round"', False),
+    ('StrokeDashCap="Round"', False),
+    ('StrokeDashArray="2 1"', False),
+    ('StrokeDashArray="2 1" StrokeDashCap="Round"', True),
+    ('StrokeDashArray="2 1" StrokeStartLineCap="Round" StrokeEndLineCap="Round"', True),
+    ('StrokeDashArray="2 1" StrokeDashCap="Triangle"', True),
+])
+def test_dash_cap_notice_only_where_dash_ends_differ(tmp_path, attrs, warned):
+    report, _ = one_page(tmp_path, f'<Path Data="M0,0 L10,0" Stroke="#000000" {attrs}/>')
+    assert (DASH_CAP_WARNING in warnings(report)) == warned
+
+
+@pytest.mark.parametrize("dashes, thickness, expected", [
+    ("10 ", "1", ["10", "10"]),
+    ("2 1 1", "2", ["4", "2", "2", "4", "2", "2"]),
+    ("2.4 2.4 ", "1", ["2.4", "2.4"]),
+])
+def test_odd_dash_list_repeats_to_an_even_one(tmp_path, dashes, thickness, expected):
+    # A one-value dash list is what a page layout program's XPS export writes for a dotted frame;
+    # the page converts with the list repeated, as renderers draw it, instead of being refused.
+    body = f'<Path Data="M0,0 L10,0" Stroke="#000000" StrokeThickness="{thickness}" StrokeDashArray="{dashes}"/>'
+    _, page = one_page(tmp_path, body)
+    assert by_id(page, "xps-path-1").get("stroke-dasharray").replace(",", " ").split() == expected
 
 
 # ---- glyphs ----

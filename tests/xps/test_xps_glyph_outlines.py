@@ -62,6 +62,11 @@ def left_edges_of(d):
     (' Indices=",50"', "Hi Hi", [0.1, 0.6, 1.15, 1.75]),
     # A glyph index in place of the map's, and a horizontal offset.
     (' Indices="2;1,,10"', "HH", [0.1, 0.4 + 0.1]),
+    # A ligature cluster takes two characters for one glyph: the last H follows it, and no
+    # character is drawn twice at the end.
+    (' Indices="(2:1)1"', "HiH", [0.1, 0.7]),
+    # A character drawn as two glyphs: the next character after both.
+    (' Indices="(1:2)1;2"', "HH", [0.1, 0.7, 1.0]),
 ])
 def test_embedded_glyphs_are_outlines_with_their_text_layer(tmp_path, part, font, indices, text, left_edges):
     glyphs = (f'<Glyphs FontUri="{{FONT}}" FontRenderingEmSize="20" OriginX="10" OriginY="100" '
