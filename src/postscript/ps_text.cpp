@@ -546,6 +546,11 @@ constexpr double kLayerGapEm = 0.15;
 // Pieces drawn back over the one before by at most this share of the font size still join:
 // TeX kerns "AV" and "WA" by a ninth of an em.
 constexpr double kLayerKernEm = 0.25;
+// A piece set off the line or at another size (a logo's raised or lowered letter) may stand
+// back by up to half an em: the LaTeX logo sets its small A 0.36 em back over the L.
+constexpr double kLayerLogoKernEm = 0.5;
+// How far off the line a piece may stand and still continue the string before it.
+constexpr double kLayerMaxLiftEm = 0.5;
 constexpr std::string_view kUnknownGlyphWarning =
     "PostScript glyphs whose fonts name no character are drawn as outlines without page text";
 
@@ -589,6 +594,20 @@ bool same_direction(const Transform& a, const Transform& b) {
   return true;
 }
 
+// Whether a piece `lift` em off the baseline of the string before it, `ratio` times its size
+// and `gap` em after its end continues it. On the baseline at its size a piece may kern back
+// a quarter of an em. A logo's letters stand off the line (TeX's lowered E) or smaller (the
+// raised A of LaTeX) and further back: a piece at the same size only right against the one
+// before, none larger than it (a word after a small raised footnote mark starts anew).
+bool continues_layer_line(double lift, double ratio, double gap) {
+  const bool same_size = std::fabs(ratio - 1) < 1e-6;
+  if (lift <= 0.01 && same_size) return gap >= -kLayerKernEm;
+  if (lift > kLayerMaxLiftEm || gap < -kLayerLogoKernEm) return false;
+  if (lift <= 0.01) return true;
+  if (same_size) return gap < kLayerGapEm;
+  return ratio < 1;
+}
+
 // Records the layer run of the outline node `outline_id` (the page's last node), or joins
 // it to the run of the outlined string just before it when it continues that string's
 // baseline: programs show a word in kerned pieces ("pac" "k" "age") and a line word by word.
@@ -604,11 +623,10 @@ Status add_layer_run(Interpreter& in, const std::string& outline_id, const Layer
     const auto [x, y] = apply_linear(space.inverse, space.t[4] - open.t[4], space.t[5] - open.t[5]);
     const double em = std::max(open.size, space.size);
     const double ratio = space.size / open.size;
-    const bool same_size = std::fabs(ratio - 1) < 1e-6;
     const double gap = x - open.end_x;
     const bool joins = into != nullptr && open.page == page && open.node + 1 == node && open.clip == in.gs.clip &&
-                       same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 &&
-                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -kLayerKernEm * em && gap <= 2 * em;
+                       same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 && gap <= 2 * em &&
+                       continues_layer_line(std::fabs(y) / em, ratio, gap / em);
     if (joins) {
       const std::uint64_t before = run.text.size();
       join_text_layer_run(*into, run, x, gap > 0.1 * em ? std::optional<double>(open.end_x) : std::nullopt);

@@ -102,6 +102,35 @@ def test_pieces_of_a_font_drawn_a_unit_a_pixel_join_by_the_size_of_its_glyphs(tm
     assert layer_texts(svg) == text
 
 
+def letters_font():
+    """A Type 1 program whose glyphs, named after their letters, are each a 600-unit square."""
+    from test_postscript_fonts import T1_GLYPHS
+    from type1_font_builder import type1_font
+    letters = "ATEXLdorw"
+    return type1_font("Letters", {c: T1_GLYPHS["square"] for c in letters}, {ord(c): c for c in letters})
+
+
+def letters(size, x, y, string):
+    return f"/Letters findfont {size} scalefont setfont {x} {y} moveto ({string}) show\n"
+
+
+@pytest.mark.parametrize("pieces, text", [
+    # LaTeX's logo after a word: its small raised A set 0.36 em back over the L, the lowered
+    # E of TeX.
+    ([(10, 10, 50, "word"), (10, 37.3, 50, "L"), (7, 39.7, 52, "A"), (10, 42.4, 50, "T"), (10, 46.73, 47.85, "E"),
+      (10, 51.48, 50, "X"), (10, 60.8, 50, "word")], ["word LATEX word"]),
+    ([(10, 10, 50, "word"), (10, 37.3, 50, "T"), (10, 41.63, 47.85, "E"), (10, 46.38, 50, "X")], ["word TEX"]),
+    # A letter at its size off the line a word gap away, and a larger word after a small
+    # raised mark, start anew.
+    ([(10, 10, 50, "T"), (10, 19, 47.85, "E")], ["T", "E"]),
+    ([(6, 10, 54, "A"), (10, 15, 50, "word")], ["A", "word"]),
+], ids=["LaTeX", "TeX", "off the line apart", "after a raised mark"])
+def test_logo_letters_set_off_the_line_join_their_word(tmp_path, pieces, text):
+    program = BOX.encode() + letters_font() + "".join(letters(*p) for p in pieces).encode() + b"showpage\n"
+    report, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text and report["warnings"] == []
+
+
 def pdftops_eps(tmp_path, pdf, *flags):
     eps = tmp_path / ("page" + "".join(flags).replace("-", "_") + ".eps")
     subprocess.run(env=TOOL_ENV, args=["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
