@@ -10,7 +10,9 @@ only those data files are read). Without --deb the package is fetched with
 
   src/fonts/standard_font_metrics.cpp  the eight width tables (sorted by glyph name) and the
                                        five base encodings (256 glyph names each)
-  src/fonts/glyph_list.cpp             glyph name -> Unicode text, sorted by glyph name
+  src/fonts/glyph_list.cpp             glyph name -> Unicode text, sorted by glyph name: the
+                                       glyph list, the ZapfDingbats list, then the names the
+                                       package adds for TeX's fonts (additional.txt)
 
 Base encodings: Standard, Symbol and ZapfDingbats are the codes (C) of the Helvetica, Symbol
 and ZapfDingbats metrics. WinAnsi and MacRoman are Python's cp1252 and mac_roman codecs,
@@ -178,8 +180,9 @@ def main():
                for _, name in METRIC_SETS}
         glyphlist_text = jar.read(RES + "glyphlist/glyphlist.txt").decode("latin-1")
         glyphs = parse_glyph_list(glyphlist_text)
-        for n, u in parse_glyph_list(jar.read(RES + "glyphlist/zapfdingbats.txt").decode("latin-1")).items():
-            glyphs.setdefault(n, u)
+        for extra in ("zapfdingbats.txt", "additional.txt"):
+            for n, u in parse_glyph_list(jar.read(RES + "glyphlist/" + extra).decode("latin-1")).items():
+                glyphs.setdefault(n, u)
     source = package + " " + version
     notice = [l for l in glyphlist_text.splitlines() if l.startswith("#")]
     notice = notice[:next((i for i, l in enumerate(notice) if "Format:" in l), len(notice))]
@@ -222,8 +225,9 @@ def main():
     (ROOT / "src/fonts/standard_font_metrics.cpp").write_text("".join(out))
 
     rows = sorted((n.encode(), u) for n, u in glyphs.items())
-    out = [header(source), "// Glyph names to Unicode text (UTF-8): the Adobe Glyph List and the ZapfDingbats\n",
-           "// glyph list, sorted by name. The glyph list's notice:\n"]
+    out = [header(source), "// Glyph names to Unicode text (UTF-8): the Adobe Glyph List, the ZapfDingbats\n",
+           "// glyph list and the package's additional names (the TeX fonts' math glyphs: angbracketleft,\n",
+           "// epsilon1, integraldisplay, ...), sorted by name. The glyph list's notice:\n"]
     out += ["//" + l[1:] + "\n" for l in notice]
     out.append('#include "fonts/font_tables.hpp"\n\nnamespace lq::fonts {\n\nnamespace {\n\n')
     out.append("constexpr GlyphUnicode kGlyphList[] = {\n")

@@ -131,6 +131,18 @@ def test_logo_letters_set_off_the_line_join_their_word(tmp_path, pieces, text):
     assert layer_texts(svg) == text and report["warnings"] == []
 
 
+def test_tex_math_glyph_names_read_as_their_characters(tmp_path):
+    """TeX's symbol fonts name glyphs outside the Adobe list (angbracketleft, epsilon1): they
+    read as their characters, not as outlines without text between the letters around them."""
+    from test_postscript_fonts import T1_GLYPHS
+    from type1_font_builder import type1_font
+    names = {0x61: "a", 0x68: "angbracketleft", 0x69: "angbracketright", 0x31: "one", 0x22: "epsilon1"}
+    font = type1_font("CMSY", {n: T1_GLYPHS["square"] for n in names.values()}, names)
+    program = BOX.encode() + font + b"/CMSY findfont 10 scalefont setfont 10 50 moveto (aah1i\\042) show showpage\n"
+    _, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == ["aa\u30081\u3009\u03b5"]
+
+
 def pdftops_eps(tmp_path, pdf, *flags):
     eps = tmp_path / ("page" + "".join(flags).replace("-", "_") + ".eps")
     subprocess.run(env=TOOL_ENV, args=["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
