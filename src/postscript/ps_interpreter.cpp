@@ -1727,6 +1727,7 @@ void set_data_procedure_runner(Machine& m) {
 
 Status run_program(Interpreter& in, std::string_view text) {
   in.max_operations = std::max<std::uint64_t>(kMaxOperations, kOperationsPerProgramByte * text.size());
+  LQ_TRY(note_dvips_bitmap_fonts(in, text));
   Machine m{in, {}};
   m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
   set_data_procedure_runner(m);

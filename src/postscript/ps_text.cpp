@@ -524,7 +524,13 @@ Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpa
     if (font.encoding && code < font.encoding->size()) {
       if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) name = n->text;
     }
-    if (auto text = program_name_text(font, name)) show.text += *text;
+    // A dvips bitmap font's names are its codes in a form of its own: its TeX font's encoding
+    // says what they are.
+    if (auto text = type3_code_text(font.font, code)) {
+      show.text += *text;
+    } else if (auto named = program_name_text(font, name)) {
+      show.text += *named;
+    }
     show.names.push_back(std::move(name));
   }
   if (spacing.displacements) {
@@ -1137,6 +1143,7 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "definefont"));
       if (!std::holds_alternative<DictObj>(font.v)) return type_error("definefont");
       note_units_per_em(std::get<DictObj>(font.v).dict);
+      mark_dvips_bitmap_font(in, std::get<DictObj>(font.v).dict);
       if (const DictRef dir = font_directory(in)) {
         dir->entries[dict_key(key)] = font;
         note_stored_into(in, dir);

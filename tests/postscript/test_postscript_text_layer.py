@@ -143,6 +143,35 @@ def test_tex_math_glyph_names_read_as_their_characters(tmp_path):
     assert layer_texts(svg) == ["aa\u30081\u3009\u03b5"]
 
 
+def dvips_bitmap_font(comment, glyphs=3):
+    """A bitmap font as dvips 5.86 and later defines one: its glyphs in a BitMaps array, each
+    glyph named after its code in a form of dvips' own ("BT" for 65), the TeX font it is made
+    of named only by the comment before it."""
+    return (f"{comment}\n8 dict begin /FontType 3 def /FontMatrix [1 0 0 -1 0 0] def /FontBBox [0 0 0 0] def\n"
+            f"/BitMaps {glyphs} array def /Encoding 256 array def\n"
+            "0 1 255 { dup 360 add 36 2 string cvrs cvn Encoding 3 1 roll put } for\n"
+            "/BuildChar { pop pop 60 0 0 0 60 70 setcachedevice 5 0 moveto 0 -70 rlineto 10 0 rlineto 0 70 rlineto "
+            "closepath fill } bind def\ncurrentdict end dup definefont setfont\n")
+
+
+@pytest.mark.parametrize("comment, glyphs, string, text", [
+    # cmr10 sets "fi" as one glyph at code 12; the EC fonts have their accented letters.
+    ("%DVIPSBitmapFont: Fa cmr10 10 3", 3, "(\\014ne)", ["fine"]),
+    ("%DVIPSBitmapFont: Fb ecrm1000 10 2", 2, "(\\351t\\351)", ["\u00e9t\u00e9"]),
+    ("%DVIPSBitmapFont: Fc cmtt9 9 3", 3, "(a\\137b)", ["a_b"]),
+    # Without the comment, for a font of another glyph count, or a TeX font whose encoding is
+    # not known, nothing tells what the glyphs are.
+    ("%", 3, "(fine)", []),
+    ("%DVIPSBitmapFont: Fa cmr10 10 5", 3, "(fine)", []),
+    ("%DVIPSBitmapFont: Fa ifsym10 10 3", 3, "(fine)", []),
+], ids=["cmr10", "ecrm1000", "cmtt9", "no comment", "other count", "unknown font"])
+def test_dvips_bitmap_fonts_read_through_their_tex_fonts_encodings(tmp_path, comment, glyphs, string, text):
+    program = (BOX + "0 100 translate 72 600 div dup neg scale\n" + dvips_bitmap_font(comment, glyphs) +
+               f"100 400 moveto {string} show showpage\n")
+    _, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text
+
+
 def pdftops_eps(tmp_path, pdf, *flags):
     eps = tmp_path / ("page" + "".join(flags).replace("-", "_") + ".eps")
     subprocess.run(env=TOOL_ENV, args=["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
