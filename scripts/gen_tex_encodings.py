@@ -21,12 +21,9 @@ import re
 import shutil
 import subprocess
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+from gen_font_tables import ROOT, cpp_string, encoding_array
+
 OUT = ROOT / "src/fonts/tex_font_encoding_tables.cpp"
-
-
-def cpp_string(s):
-    return '"' + "".join(c if 0x20 <= ord(c) < 0x7F and c not in '"\\?' else "\\%03o" % ord(c) for c in s) + '"'
 
 
 def vector(path):
@@ -86,10 +83,7 @@ def main():
            "// the EC (T1) vector (fonts/enc/dvips/base/ec.enc).\n",
            '#include "fonts/font_tables.hpp"\n\nnamespace lq::fonts {\n\nnamespace {\n\n']
     for key, names in list(vectors.items()) + [("kEc", ec)]:
-        out.append("constexpr std::array<std::string_view, 256> %s = {\n" % key)
-        for i in range(0, 256, 6):
-            out.append("    " + " ".join(cpp_string(n) + "," for n in names[i:i + 6]) + "\n")
-        out.append("};\n\n")
+        out.append(encoding_array(key, names))
     out.append("// A font by its name, or a family (name*) by the name without its design size.\n")
     out.append("constexpr TexFontEncoding kTexFonts[] = {\n")
     for name in sorted(rows, key=lambda n: n.encode()):
