@@ -618,7 +618,8 @@ bool continues_layer_line(double lift, double ratio, double gap) {
 // it to the run of the outlined string just before it when it continues that string's
 // baseline: programs show a word in kerned pieces ("pac" "k" "age") and a line word by word.
 // Offsets are in the text space of `space`; a gap of more than a tenth of an em leaves a
-// space, as between text nodes (join_open_text).
+// space, as between text nodes (join_open_text): a justified line's word spaces shrink to
+// 0.15 em.
 Status add_layer_run(Interpreter& in, const std::string& outline_id, const LayerSpace& space, TextLayerRun run,
                      double end) {
   const std::size_t node = in.current_page.nodes.size() - 1;
@@ -637,7 +638,9 @@ Status add_layer_run(Interpreter& in, const std::string& outline_id, const Layer
       const std::uint64_t before = run.text.size();
       join_text_layer_run(*into, run, x, gap > 0.1 * em ? std::optional<double>(open.end_x) : std::nullopt);
       open.node = node;
-      open.end_x = x + end;
+      // A piece of glyphs without characters (a typewriter font's space glyph, which listings
+      // set one by one) leaves the gap it stands in for to the next piece: still a space.
+      if (!run.text.empty()) open.end_x = x + end;
       return charge_memory(in, before + run.offsets.size() * sizeof(double) + 1);
     }
   }

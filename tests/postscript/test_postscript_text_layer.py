@@ -107,7 +107,9 @@ def letters_font():
     from test_postscript_fonts import T1_GLYPHS
     from type1_font_builder import type1_font
     letters = "ATEXLdorw"
-    return type1_font("Letters", {c: T1_GLYPHS["square"] for c in letters}, {ord(c): c for c in letters})
+    # Code 1 is a glyph whose name tells no character (a space glyph set as one).
+    return type1_font("Letters", {**{c: T1_GLYPHS["square"] for c in letters}, "g12": T1_GLYPHS["square"]},
+                      {**{ord(c): c for c in letters}, 1: "g12"})
 
 
 def letters(size, x, y, string):
@@ -129,6 +131,19 @@ def test_logo_letters_set_off_the_line_join_their_word(tmp_path, pieces, text):
     program = BOX.encode() + letters_font() + "".join(letters(*p) for p in pieces).encode() + b"showpage\n"
     report, [svg] = convert(tmp_path, program)
     assert layer_texts(svg) == text and report["warnings"] == []
+
+
+@pytest.mark.parametrize("pieces, text", [
+    # A word space of a tightly justified line, 0.148 em, is one; a kern is none.
+    ([(10, 10, 50, "wo"), (10, 22.3, 50, "rd"), (10, 35.48, 50, "word")], ["word word"]),
+    # A glyph with no character between two words (a typewriter font's space glyph, as code
+    # listings set it) leaves its gap as a space.
+    ([(10, 10, 50, "word"), (10, 34, 50, "\\001"), (10, 40, 50, "word")], ["word word"]),
+], ids=["justified space", "space glyph"])
+def test_pieces_join_unless_a_word_gap_stands_between_them(tmp_path, pieces, text):
+    program = BOX.encode() + letters_font() + "".join(letters(*p) for p in pieces).encode() + b"showpage\n"
+    _, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text
 
 
 def test_tex_math_glyph_names_read_as_their_characters(tmp_path):
