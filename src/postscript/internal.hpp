@@ -464,6 +464,9 @@ struct Interpreter {
   std::vector<GraphicsState> gstack;
   GraphicsState gs;
   DictRef systemdict, userdict, statusdict;
+  // The built-in encodings of the Symbol and ZapfDingbats fonts, for the fonts findfont makes
+  // of them (ps_text.cpp): their codes are Greek letters and dingbats, not StandardEncoding's.
+  Object symbol_encoding, dingbats_encoding;
   PageSetup setup;
   std::uint64_t operations = 0;
   std::uint64_t max_operations = kMaxOperations;  // the program's budget (run_program sets it)

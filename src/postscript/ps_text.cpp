@@ -65,7 +65,14 @@ Object new_font(const Interpreter& in, std::string_view name) {
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
-  if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
+  // The Symbol and Dingbats faces have encodings of their own built in.
+  const fonts::BaseEncoding built_in = fonts::standard_font_built_in_encoding(name);
+  if (built_in == fonts::BaseEncoding::Symbol && std::holds_alternative<ArrayObj>(in.symbol_encoding.v)) {
+    dict->entries["Encoding"] = in.symbol_encoding;
+  } else if (built_in == fonts::BaseEncoding::ZapfDingbats &&
+             std::holds_alternative<ArrayObj>(in.dingbats_encoding.v)) {
+    dict->entries["Encoding"] = in.dingbats_encoding;
+  } else if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
     dict->entries["Encoding"] = found->second;
   }
   return Object{DictObj{dict}};
