@@ -482,6 +482,9 @@ struct Interpreter {
   std::vector<GraphicsState> gstack;
   GraphicsState gs;
   DictRef systemdict, userdict, statusdict;
+  // The built-in encodings of the Symbol and ZapfDingbats fonts, for the fonts findfont makes
+  // of them (ps_text.cpp): their codes are Greek letters and dingbats, not StandardEncoding's.
+  Object symbol_encoding, dingbats_encoding;
   PageSetup setup;
   std::uint64_t operations = 0;
   std::uint64_t max_operations = kMaxOperations;  // the program's budget (run_program sets it)
@@ -545,6 +548,15 @@ struct Interpreter {
     double advance = 0, glyphs = 0;
   };
   std::unordered_map<const DictBody*, Type3Widths> type3_ems;
+  // The bitmap fonts dvips's comments say the program defines, in their order: the TeX font
+  // each is made of and its count of glyphs ("%DVIPSBitmapFont: Fa cmr10 10 16"), and how
+  // many of them the fonts defined so far took (ps_text.cpp).
+  struct DvipsBitmapFont {
+    std::string tex_name;
+    std::uint32_t glyphs = 0;
+  };
+  std::vector<DvipsBitmapFont> dvips_bitmap_fonts;
+  std::size_t dvips_bitmap_fonts_taken = 0;
   // Calls a filter's data procedure for its next string (set while the program runs), and
   // how deep such calls nest now.
   std::function<Result<std::string>(const ArrayRef&)> data_procedure;
@@ -583,6 +595,8 @@ Status run_program(Interpreter& in, std::string_view text);
 // bind (ps_bind.cpp): the names in `procedure` and its nested procedures that stand for
 // operators now become those operators.
 Status bind_procedure(Interpreter& in, const ArrayRef& procedure);
+// Notes the bitmap fonts a dvips program's comments name, for the fonts it defines.
+Status note_dvips_bitmap_fonts(Interpreter& in, std::string_view text);
 // The status dictionary (ps_statusdict.cpp): the product, revision and the printer settings.
 DictRef make_statusdict();
 // The user parameters (currentuserparams) or the system parameters (currentsystemparams), each
@@ -717,6 +731,11 @@ Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
 // The text layer of a Type 3 string whose procedures drew the group `group_id`, from where
 // the show began to the current point.
 Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id);
+// A Type 3 font being defined that dvips made of a TeX font's bitmaps (its BitMaps array as
+// long as the glyph count of the next font the comments name) is marked as that TeX font.
+void mark_dvips_bitmap_font(Interpreter& in, const DictRef& font);
+// The text of a code of a Type 3 font marked as a TeX font, through that font's encoding.
+std::optional<std::string> type3_code_text(const DictRef& font, std::uint32_t code);
 // Gives a painted path the text of the outlines charpath added to it, if it holds them.
 void take_charpath_layer(Interpreter& in, const PathNode& node);
 // Puts the current page's text layer beside its outlines; called as the page is finished.

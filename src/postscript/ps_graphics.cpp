@@ -279,9 +279,17 @@ namespace {
 
 double ctm_scale(const Matrix& m) { return std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])); }
 
+// Whether a path only moves the current point: a subpath of one moveto is neither filled nor
+// stroked (it is no degenerate subpath, which round caps would paint as a dot), and a node for
+// it would paint nothing yet stand between the pieces of a string shown around it (plotting
+// programs stroke before each moveto, their labels' letters included).
+bool path_only_moves(std::string_view path) {
+  return std::none_of(path.begin(), path.end(), [](char c) { return c >= 'A' && c <= 'Z' && c != 'M'; });
+}
+
 Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   GraphicsState& gs = in.gs;
-  if (!gs.path_has_segments || is_blank_path(gs.path)) {
+  if (!gs.path_has_segments || path_only_moves(gs.path)) {
     gs.path.clear();
     gs.path_has_segments = false;
     gs.current.reset();

@@ -1670,6 +1670,16 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
     }
     in.systemdict->entries[latin1 ? "ISOLatin1Encoding" : "StandardEncoding"] = Object{ArrayObj{names, false}};
   }
+  for (const auto& [encoding, into] : {std::pair{fonts::BaseEncoding::Symbol, &in.symbol_encoding},
+                                       std::pair{fonts::BaseEncoding::ZapfDingbats, &in.dingbats_encoding}}) {
+    auto names = std::make_shared<ArrayBody>();
+    names->reserve(256);
+    for (unsigned code = 0; code < 256; ++code) {
+      names->push_back(
+          Object{Name{std::string(fonts::base_encoding_glyph(encoding, static_cast<std::uint8_t>(code))), false}});
+    }
+    *into = Object{ArrayObj{names, false}};
+  }
   in.dicts = {in.systemdict, in.userdict};
   in.gs.ctm = {1, 0, 0, -1, -setup.llx, setup.height + setup.lly};
   in.current_page = blank_page(in, 1);
@@ -1765,6 +1775,7 @@ void set_data_procedure_runner(Machine& m) {
 
 Status run_program(Interpreter& in, std::string_view text) {
   in.max_operations = std::max<std::uint64_t>(kMaxOperations, kOperationsPerProgramByte * text.size());
+  LQ_TRY(note_dvips_bitmap_fonts(in, text));
   Machine m{in, {}};
   m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
   set_data_procedure_runner(m);

@@ -65,7 +65,14 @@ Object new_font(const Interpreter& in, std::string_view name) {
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
-  if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
+  // The Symbol and Dingbats faces have encodings of their own built in.
+  const fonts::BaseEncoding built_in = fonts::standard_font_built_in_encoding(name);
+  if (built_in == fonts::BaseEncoding::Symbol && std::holds_alternative<ArrayObj>(in.symbol_encoding.v)) {
+    dict->entries["Encoding"] = in.symbol_encoding;
+  } else if (built_in == fonts::BaseEncoding::ZapfDingbats &&
+             std::holds_alternative<ArrayObj>(in.dingbats_encoding.v)) {
+    dict->entries["Encoding"] = in.dingbats_encoding;
+  } else if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
     dict->entries["Encoding"] = found->second;
   }
   return Object{DictObj{dict}};
@@ -524,7 +531,13 @@ Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpa
     if (font.encoding && code < font.encoding->size()) {
       if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) name = n->text;
     }
-    if (auto text = program_name_text(font, name)) show.text += *text;
+    // A dvips bitmap font's names are its codes in a form of its own: its TeX font's encoding
+    // says what they are.
+    if (auto text = type3_code_text(font.font, code)) {
+      show.text += *text;
+    } else if (auto named = program_name_text(font, name)) {
+      show.text += *named;
+    }
     show.names.push_back(std::move(name));
   }
   if (spacing.displacements) {
@@ -546,6 +559,11 @@ constexpr double kLayerGapEm = 0.15;
 // Pieces drawn back over the one before by at most this share of the font size still join:
 // TeX kerns "AV" and "WA" by a ninth of an em.
 constexpr double kLayerKernEm = 0.25;
+// A piece set off the line or at another size (a logo's raised or lowered letter) may stand
+// back by up to half an em: the LaTeX logo sets its small A 0.36 em back over the L.
+constexpr double kLayerLogoKernEm = 0.5;
+// How far off the line a piece may stand and still continue the string before it.
+constexpr double kLayerMaxLiftEm = 0.5;
 constexpr std::string_view kUnknownGlyphWarning =
     "PostScript glyphs whose fonts name no character are drawn as outlines without page text";
 
@@ -589,11 +607,26 @@ bool same_direction(const Transform& a, const Transform& b) {
   return true;
 }
 
+// Whether a piece `lift` em off the baseline of the string before it, `ratio` times its size
+// and `gap` em after its end continues it. On the baseline at its size a piece may kern back
+// a quarter of an em. A logo's letters stand off the line (TeX's lowered E) or smaller (the
+// raised A of LaTeX) and further back: a piece at the same size only right against the one
+// before, none larger than it (a word after a small raised footnote mark starts anew).
+bool continues_layer_line(double lift, double ratio, double gap) {
+  const bool same_size = std::fabs(ratio - 1) < 1e-6;
+  if (lift <= 0.01 && same_size) return gap >= -kLayerKernEm;
+  if (lift > kLayerMaxLiftEm || gap < -kLayerLogoKernEm) return false;
+  if (lift <= 0.01) return true;
+  if (same_size) return gap < kLayerGapEm;
+  return ratio < 1;
+}
+
 // Records the layer run of the outline node `outline_id` (the page's last node), or joins
 // it to the run of the outlined string just before it when it continues that string's
 // baseline: programs show a word in kerned pieces ("pac" "k" "age") and a line word by word.
 // Offsets are in the text space of `space`; a gap of more than a tenth of an em leaves a
-// space, as between text nodes (join_open_text).
+// space, as between text nodes (join_open_text): a justified line's word spaces shrink to
+// 0.15 em.
 Status add_layer_run(Interpreter& in, const std::string& outline_id, const LayerSpace& space, TextLayerRun run,
                      double end) {
   const std::size_t node = in.current_page.nodes.size() - 1;
@@ -604,16 +637,17 @@ Status add_layer_run(Interpreter& in, const std::string& outline_id, const Layer
     const auto [x, y] = apply_linear(space.inverse, space.t[4] - open.t[4], space.t[5] - open.t[5]);
     const double em = std::max(open.size, space.size);
     const double ratio = space.size / open.size;
-    const bool same_size = std::fabs(ratio - 1) < 1e-6;
     const double gap = x - open.end_x;
     const bool joins = into != nullptr && open.page == page && open.node + 1 == node && open.clip == in.gs.clip &&
-                       same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 &&
-                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -kLayerKernEm * em && gap <= 2 * em;
+                       same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 && gap <= 2 * em &&
+                       continues_layer_line(std::fabs(y) / em, ratio, gap / em);
     if (joins) {
       const std::uint64_t before = run.text.size();
       join_text_layer_run(*into, run, x, gap > 0.1 * em ? std::optional<double>(open.end_x) : std::nullopt);
       open.node = node;
-      open.end_x = x + end;
+      // A piece of glyphs without characters (a typewriter font's space glyph, which listings
+      // set one by one) leaves the gap it stands in for to the next piece: still a space.
+      if (!run.text.empty()) open.end_x = x + end;
       return charge_memory(in, before + run.offsets.size() * sizeof(double) + 1);
     }
   }
@@ -1019,6 +1053,7 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "definefont"));
       if (!std::holds_alternative<DictObj>(font.v)) return type_error("definefont");
       note_units_per_em(std::get<DictObj>(font.v).dict);
+      mark_dvips_bitmap_font(in, std::get<DictObj>(font.v).dict);
       if (const DictRef dir = font_directory(in)) {
         dir->entries[dict_key(key)] = font;
         note_stored_into(in, dir);

@@ -5,11 +5,39 @@
 // state again and moves the current point by the width the procedure gave. What the
 // procedures draw (paths, image masks) goes onto the page like any other drawing; the
 // interpreter's budgets bound them.
+#include "base/ascii.hpp"
+#include "fonts/tex_font_encodings.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {
 
 namespace {
+
+// The TeX font a dvips bitmap font is made of, noted in its dictionary when it is defined.
+constexpr std::string_view kTexFontKey = "\x01tex-font";
+constexpr std::string_view kDvipsBitmapFontComment = "%DVIPSBitmapFont: ";
+constexpr std::size_t kMaxDvipsBitmapFonts = 4096;
+constexpr std::size_t kMaxTexFontName = 32;
+
+// One comment's fields after its key: "cmr10 10 16" (the TeX font, its size, its glyphs).
+std::optional<Interpreter::DvipsBitmapFont> dvips_bitmap_font(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0; at < line.size() && fields.size() < 5;) {
+    const std::size_t from = line.find_first_not_of(" \t", at);
+    if (from == std::string_view::npos) break;
+    const std::size_t to = std::min(line.find_first_of(" \t", from), line.size());
+    fields.push_back(line.substr(from, to - from));
+    at = to;
+  }
+  if (fields.size() != 4 || fields[1].empty() || fields[1].size() > kMaxTexFontName || fields[3].size() > 6 ||
+      fields[3].find_first_not_of("0123456789") != std::string_view::npos || fields[3].empty()) {
+    return std::nullopt;
+  }
+  Interpreter::DvipsBitmapFont font;
+  font.tex_name = ascii_lower(fields[1]);
+  for (const char c : fields[3]) font.glyphs = font.glyphs * 10 + std::uint32_t(c - '0');
+  return font;
+}
 
 // Type 3 strings shown from within Type 3 glyph procedures nest at most this deep; a deeper
 // one is set as text.
@@ -109,6 +137,44 @@ Status end_show(Interpreter& in) {
 }
 
 }  // namespace
+
+Status note_dvips_bitmap_fonts(Interpreter& in, std::string_view text) {
+  in.dvips_bitmap_fonts.clear();
+  in.dvips_bitmap_fonts_taken = 0;
+  for (std::size_t at = text.find(kDvipsBitmapFontComment);
+       at != std::string_view::npos && in.dvips_bitmap_fonts.size() < kMaxDvipsBitmapFonts;
+       at = text.find(kDvipsBitmapFontComment, at + 1)) {
+    if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') continue;
+    const std::size_t from = at + kDvipsBitmapFontComment.size();
+    const std::string_view line =
+        text.substr(from, std::min<std::size_t>(text.find_first_of("\r\n", from), from + 128) - from);
+    if (std::optional<Interpreter::DvipsBitmapFont> font = dvips_bitmap_font(line)) {
+      LQ_TRY(charge_memory(in, sizeof(*font) + font->tex_name.size()));
+      in.dvips_bitmap_fonts.push_back(std::move(*font));
+    }
+  }
+  return ok_status();
+}
+
+void mark_dvips_bitmap_font(Interpreter& in, const DictRef& font) {
+  if (!font || in.dvips_bitmap_fonts_taken >= in.dvips_bitmap_fonts.size() || font->entries.contains(kTexFontKey) ||
+      dict_number(font, "FontType", 1) != 3) {
+    return;
+  }
+  const Object* bitmaps = dict_entry(font, "BitMaps");
+  const auto* glyphs = bitmaps ? std::get_if<ArrayObj>(&bitmaps->v) : nullptr;
+  if (!glyphs) return;
+  const Interpreter::DvipsBitmapFont& next = in.dvips_bitmap_fonts[in.dvips_bitmap_fonts_taken++];
+  if (glyphs->items->size() == next.glyphs)
+    font->entries[std::string(kTexFontKey)] = Object{Name{next.tex_name, false}};
+}
+
+std::optional<std::string> type3_code_text(const DictRef& font, std::uint32_t code) {
+  const Object* tex = font ? dict_entry(font, kTexFontKey) : nullptr;
+  const auto* name = tex ? std::get_if<Name>(&tex->v) : nullptr;
+  if (!name) return std::nullopt;
+  return fonts::tex_font_code_text(name->text, code);
+}
 
 bool can_show_type3(const Interpreter& in, const DictRef& font) {
   bool by_name = false;

@@ -293,6 +293,29 @@ def test_fragments_on_one_baseline_join_into_words(tmp_path):
     assert places["V"] == pytest.approx(10) and places["r"] == pytest.approx(21.5)
 
 
+@pytest.mark.parametrize("font, string, text", [
+    # The Symbol and Dingbats faces have their own encodings built in: findfont gives them.
+    ("Symbol", "(abw)", "\u03b1\u03b2\u03c9"),
+    ("ZapfDingbats", "(4)", "\u2714"),
+    ("Times-Roman", "(abw)", "abw"),
+])
+def test_standard_fonts_read_through_their_built_in_encodings(tmp_path, font, string, text):
+    _, pages, _ = convert(tmp_path, BOX + f"/{font} findfont 10 scalefont setfont 10 50 moveto {string} show\n")
+    assert [run_text(t) for t in texts(pages[0])] == [text]
+
+
+def test_letters_shown_one_by_one_between_strokes_join_into_words(tmp_path):
+    """A plotting program labels a figure letter by letter, stroking the path before each
+    moveto ("/m {stroke moveto}"): the strokes of a lone moveto paint nothing and leave no
+    node between the letters, so the label reads as its words."""
+    shows = "".join(f"{10 + 6.2 * i:.1f} 50 m ({c}) show " for i, c in enumerate("Encapsulated"))
+    text = BOX + ("/m {stroke moveto} def /Courier-Bold findfont 10 scalefont setfont\n" + shows +
+                  "10 30 m (EPS) show 40 30 m 60 30 lineto stroke\n")
+    _, pages, _ = convert(tmp_path, text)
+    assert [run_text(t) for t in texts(pages[0])] == ["Encapsulated", "EPS"]
+    assert len(paths(pages[0])) == 1
+
+
 # A typesetter that letter-spaces a fragment takes the spacing after its last character
 # back before the next fragment: the word goes on there, and the wider tracking inside the
 # fragment is no word space. A real word space after the spacing still is one.

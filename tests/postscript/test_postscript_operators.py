@@ -139,6 +139,19 @@ def test_operator_geometry(tmp_path, program, d):
     assert not any("undefined" in w for w in report["warnings"]), report["warnings"]
 
 
+@pytest.mark.parametrize("program, drawn", [
+    # A path of movetos only paints nothing, filled or stroked, whatever the caps.
+    ("10 10 moveto stroke 20 20 moveto 1 setlinecap stroke 30 30 moveto 40 40 moveto fill "
+     "50 50 moveto 60 50 lineto stroke", ["M 50.00,50.00 L 60.00,50.00 "]),
+    # A degenerate subpath with round caps is a dot, and a real line beside movetos is drawn.
+    ("1 setlinecap 10 10 moveto 10 10 lineto stroke", ["M 10.00,90.00 L 10.00,90.00 "]),
+    ("10 10 moveto 20 20 moveto 30 20 lineto stroke", ["M 10.00,90.00 M 20.00,80.00 L 30.00,80.00 "]),
+])
+def test_paths_that_only_move_paint_nothing(tmp_path, program, drawn):
+    _, pages = convert(tmp_path, BOX + program + "\nshowpage\n")
+    assert [p.get("d") for p in paths(pages[0])] == drawn
+
+
 def test_arcto_leaves_the_tangent_points(tmp_path):
     program = "newpath 10 10 moveto 90 10 90 90 10 arcto moveto lineto stroke"
     _, pages = convert(tmp_path, BOX + program + "\nshowpage\n")

@@ -102,6 +102,91 @@ def test_pieces_of_a_font_drawn_a_unit_a_pixel_join_by_the_size_of_its_glyphs(tm
     assert layer_texts(svg) == text
 
 
+def letters_font():
+    """A Type 1 program whose glyphs, named after their letters, are each a 600-unit square."""
+    from test_postscript_fonts import T1_GLYPHS
+    from type1_font_builder import type1_font
+    letters = "ATEXLdorw"
+    # Code 1 is a glyph whose name tells no character (a space glyph set as one).
+    return type1_font("Letters", {**{c: T1_GLYPHS["square"] for c in letters}, "g12": T1_GLYPHS["square"]},
+                      {**{ord(c): c for c in letters}, 1: "g12"})
+
+
+def letters(size, x, y, string):
+    return f"/Letters findfont {size} scalefont setfont {x} {y} moveto ({string}) show\n"
+
+
+@pytest.mark.parametrize("pieces, text", [
+    # LaTeX's logo after a word: its small raised A set 0.36 em back over the L, the lowered
+    # E of TeX.
+    ([(10, 10, 50, "word"), (10, 37.3, 50, "L"), (7, 39.7, 52, "A"), (10, 42.4, 50, "T"), (10, 46.73, 47.85, "E"),
+      (10, 51.48, 50, "X"), (10, 60.8, 50, "word")], ["word LATEX word"]),
+    ([(10, 10, 50, "word"), (10, 37.3, 50, "T"), (10, 41.63, 47.85, "E"), (10, 46.38, 50, "X")], ["word TEX"]),
+    # A letter at its size off the line a word gap away, and a larger word after a small
+    # raised mark, start anew.
+    ([(10, 10, 50, "T"), (10, 19, 47.85, "E")], ["T", "E"]),
+    ([(6, 10, 54, "A"), (10, 15, 50, "word")], ["A", "word"]),
+], ids=["LaTeX", "TeX", "off the line apart", "after a raised mark"])
+def test_logo_letters_set_off_the_line_join_their_word(tmp_path, pieces, text):
+    program = BOX.encode() + letters_font() + "".join(letters(*p) for p in pieces).encode() + b"showpage\n"
+    report, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text and report["warnings"] == []
+
+
+@pytest.mark.parametrize("pieces, text", [
+    # A word space of a tightly justified line, 0.148 em, is one; a kern is none.
+    ([(10, 10, 50, "wo"), (10, 22.3, 50, "rd"), (10, 35.48, 50, "word")], ["word word"]),
+    # A glyph with no character between two words (a typewriter font's space glyph, as code
+    # listings set it) leaves its gap as a space.
+    ([(10, 10, 50, "word"), (10, 34, 50, "\\001"), (10, 40, 50, "word")], ["word word"]),
+], ids=["justified space", "space glyph"])
+def test_pieces_join_unless_a_word_gap_stands_between_them(tmp_path, pieces, text):
+    program = BOX.encode() + letters_font() + "".join(letters(*p) for p in pieces).encode() + b"showpage\n"
+    _, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text
+
+
+def test_tex_math_glyph_names_read_as_their_characters(tmp_path):
+    """TeX's symbol fonts name glyphs outside the Adobe list (angbracketleft, epsilon1): they
+    read as their characters, not as outlines without text between the letters around them."""
+    from test_postscript_fonts import T1_GLYPHS
+    from type1_font_builder import type1_font
+    names = {0x61: "a", 0x68: "angbracketleft", 0x69: "angbracketright", 0x31: "one", 0x22: "epsilon1"}
+    font = type1_font("CMSY", {n: T1_GLYPHS["square"] for n in names.values()}, names)
+    program = BOX.encode() + font + b"/CMSY findfont 10 scalefont setfont 10 50 moveto (aah1i\\042) show showpage\n"
+    _, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == ["aa\u30081\u3009\u03b5"]
+
+
+def dvips_bitmap_font(comment, glyphs=3):
+    """A bitmap font as dvips 5.86 and later defines one: its glyphs in a BitMaps array, each
+    glyph named after its code in a form of dvips' own ("BT" for 65), the TeX font it is made
+    of named only by the comment before it."""
+    return (f"{comment}\n8 dict begin /FontType 3 def /FontMatrix [1 0 0 -1 0 0] def /FontBBox [0 0 0 0] def\n"
+            f"/BitMaps {glyphs} array def /Encoding 256 array def\n"
+            "0 1 255 { dup 360 add 36 2 string cvrs cvn Encoding 3 1 roll put } for\n"
+            "/BuildChar { pop pop 60 0 0 0 60 70 setcachedevice 5 0 moveto 0 -70 rlineto 10 0 rlineto 0 70 rlineto "
+            "closepath fill } bind def\ncurrentdict end dup definefont setfont\n")
+
+
+@pytest.mark.parametrize("comment, glyphs, string, text", [
+    # cmr10 sets "fi" as one glyph at code 12; the EC fonts have their accented letters.
+    ("%DVIPSBitmapFont: Fa cmr10 10 3", 3, "(\\014ne)", ["fine"]),
+    ("%DVIPSBitmapFont: Fb ecrm1000 10 2", 2, "(\\351t\\351)", ["\u00e9t\u00e9"]),
+    ("%DVIPSBitmapFont: Fc cmtt9 9 3", 3, "(a\\137b)", ["a_b"]),
+    # Without the comment, for a font of another glyph count, or a TeX font whose encoding is
+    # not known, nothing tells what the glyphs are.
+    ("%", 3, "(fine)", []),
+    ("%DVIPSBitmapFont: Fa cmr10 10 5", 3, "(fine)", []),
+    ("%DVIPSBitmapFont: Fa ifsym10 10 3", 3, "(fine)", []),
+], ids=["cmr10", "ecrm1000", "cmtt9", "no comment", "other count", "unknown font"])
+def test_dvips_bitmap_fonts_read_through_their_tex_fonts_encodings(tmp_path, comment, glyphs, string, text):
+    program = (BOX + "0 100 translate 72 600 div dup neg scale\n" + dvips_bitmap_font(comment, glyphs) +
+               f"100 400 moveto {string} show showpage\n")
+    _, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text
+
+
 def pdftops_eps(tmp_path, pdf, *flags):
     eps = tmp_path / ("page" + "".join(flags).replace("-", "_") + ".eps")
     subprocess.run(env=TOOL_ENV, args=["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
