@@ -80,6 +80,25 @@ def text_outlines(svg, prefix="pdf-text-outline-"):
     return found
 
 
+def _multiply(m, t):
+    return [m[0] * t[0] + m[2] * t[1], m[1] * t[0] + m[3] * t[1], m[0] * t[2] + m[2] * t[3], m[1] * t[2] + m[3] * t[3],
+            m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]]
+
+
+def page_matrix(root, element):
+    """The element's transform composed with its ancestors' (the matrix into the page), and
+    the ids of its ancestor groups from the page down."""
+    parents = {child: parent for parent in root.iter() for child in parent}
+    chain = [element]
+    while chain[-1] in parents:
+        chain.append(parents[chain[-1]])
+    m = [1, 0, 0, 1, 0, 0]
+    for node in reversed(chain):
+        if node.get("transform"):
+            m = _multiply(m, _matrix(node.get("transform")))
+    return m, [node.get("id") for node in reversed(chain[1:]) if node.tag == SVG + "g"]
+
+
 def visible_text_nodes(svg):
     """The page's text elements that paint (not the text layer over glyph outlines)."""
     root = ET.fromstring(svg) if isinstance(svg, str) else svg

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text_utf8.hpp"
+#include "core/reading_order.hpp"
 
 namespace lq {
 namespace {
@@ -277,55 +278,197 @@ bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, do
 
 }  // namespace
 
-std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
-  std::uint64_t placed = 0;
-  // The lists still to look through: the page's own, then each group's (a work list, not a
-  // nested call per level, as pages from untrusted input nest deeply).
-  std::vector<std::vector<Node>*> lists{&nodes};
-  while (!lists.empty() && !runs_.empty()) {
-    std::vector<Node>& list = *lists.back();
-    lists.pop_back();
-    // The first outline with a run, if any (the list is rebuilt only then, from there on).
-    std::size_t first = 0;
-    while (first < list.size() && !runs_.contains(*outline_id_of(list[first]))) ++first;
-    if (first < list.size()) placed += place_in(list, first);
-    // The groups are looked into once their list stands as it will stay.
-    for (Node& node : list) {
-      if (auto* group = std::get_if<GroupNode>(&node.v)) lists.push_back(&group->nodes);
+namespace {
+
+// M x T: T applied first, then M.
+Transform compose(const Transform& m, const Transform& t) {
+  return {m[0] * t[0] + m[2] * t[1], m[1] * t[0] + m[3] * t[1],        m[0] * t[2] + m[2] * t[3],
+          m[1] * t[2] + m[3] * t[3], m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]};
+}
+
+// A group the layer's text nodes were drawn in whose clip or mask decides where they show:
+// `outer` is where the group stands in the coordinates of the context around it (`parent`,
+// or the page when it is none).
+struct LayerContext {
+  const GroupNode* group = nullptr;
+  Transform outer = kIdentity;
+  std::optional<std::size_t> parent;
+};
+
+// A list of the page still to look through: `page` maps its coordinates into the page's,
+// `since` into those of its innermost clipped or masked group (`context`), or the page's.
+struct LayerList {
+  std::vector<Node>* nodes = nullptr;
+  Transform page = kIdentity;
+  Transform since = kIdentity;
+  std::optional<std::size_t> context;
+};
+
+struct LayerText {
+  TextNode node;
+  Transform page = kIdentity;  // the node's own transform into the page
+  std::optional<std::size_t> context;
+  std::size_t outline = 0;  // where its last outline stands in its list
+  std::uint32_t drawn = 0;  // when that outline is drawn, counting the page's nodes
+};
+
+ReadingPiece reading_piece(const LayerText& text) {
+  ReadingPiece piece;
+  piece.transform = text.page;
+  if (text.node.runs.empty()) return piece;
+  const TextRun& run = text.node.runs.front();
+  piece.size = run.font_size;
+  piece.start = run.glyph_x_offsets.empty() ? 0 : run.glyph_x_offsets.front();
+  if (run.target_advance) {
+    piece.end = piece.start + *run.target_advance;
+  } else {
+    // The last glyph's advance is not kept with its pen positions: half an em stands for it.
+    piece.end = (run.glyph_x_offsets.empty() ? piece.start : run.glyph_x_offsets.back()) + run.font_size / 2;
+  }
+  return piece;
+}
+
+// The groups of a context, from the page's down, around `inside`: each group's clip and mask
+// on a copy standing where the group stands.
+Node in_context(std::vector<Node> inside, const std::vector<LayerContext>& contexts, std::size_t context) {
+  Node node;
+  for (std::optional<std::size_t> at = context; at; at = contexts[*at].parent) {
+    const LayerContext& c = contexts[*at];
+    GroupNode copy;
+    copy.id = c.group->id + "-t";
+    copy.transform = c.group->transform;
+    copy.clip_id = c.group->clip_id;
+    copy.meta.mask_id = c.group->meta.mask_id;
+    if (at == context) {
+      copy.nodes = std::move(inside);
+    } else {
+      copy.nodes.push_back(std::move(node));
+    }
+    node = Node(std::move(copy));
+    if (c.outer != kIdentity) {
+      GroupNode moved;
+      moved.id = c.group->id + "-tm";
+      moved.transform = c.outer;
+      moved.nodes.push_back(std::move(node));
+      node = Node(std::move(moved));
     }
   }
+  return node;
+}
+
+// The text nodes in one group at the end of the page's nodes, in reading order; nodes of one
+// context that follow each other in that order share its groups.
+void put_in_reading_order(std::vector<Node>& nodes, std::vector<LayerText>& texts,
+                          const std::vector<LayerContext>& contexts) {
+  if (texts.empty()) return;
+  std::vector<ReadingPiece> pieces;
+  pieces.reserve(texts.size());
+  for (const LayerText& text : texts) pieces.push_back(reading_piece(text));
+  const std::vector<std::uint32_t> order = reading_order(pieces);
+  GroupNode layer;
+  layer.id = "text-layer";
+  layer.nodes.reserve(texts.size());
+  for (std::size_t k = 0; k < order.size();) {
+    const std::optional<std::size_t> context = texts[order[k]].context;
+    if (!context) {
+      layer.nodes.emplace_back(std::move(texts[order[k++]].node));
+      continue;
+    }
+    std::vector<Node> inside;
+    for (; k < order.size() && texts[order[k]].context == context; ++k) {
+      inside.emplace_back(std::move(texts[order[k]].node));
+    }
+    layer.nodes.push_back(in_context(std::move(inside), contexts, *context));
+  }
+  nodes.emplace_back(std::move(layer));
+}
+
+}  // namespace
+
+std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
+  if (runs_.empty()) return 0;
+  std::uint64_t placed = 0;
+  std::vector<LayerText> texts;
+  std::vector<LayerContext> contexts;
+  std::vector<std::pair<TextNode, std::size_t>> made;
+  // The lists are walked in drawing order (a work list, not a nested call per level, as
+  // pages from untrusted input nest deeply): each list's runs are made into text nodes when
+  // the walk enters it, and each text node is numbered where its last outline is drawn.
+  struct Walk {
+    LayerList list;
+    std::size_t at = 0;             // the next node of the list
+    std::size_t next = 0, end = 0;  // the list's text nodes in `texts` not yet numbered
+  };
+  std::vector<Walk> walks{{{&nodes, kIdentity, kIdentity, std::nullopt}}};
+  std::uint32_t drawn = 0;
+  bool entered = false;
+  while (!walks.empty()) {
+    Walk& walk = walks.back();
+    std::vector<Node>& list = *walk.list.nodes;
+    if (!entered) {
+      entered = true;
+      walk.next = walk.end = texts.size();
+      // The first outline with a run, if any.
+      std::size_t first = 0;
+      while (first < list.size() && !runs_.contains(*outline_id_of(list[first]))) ++first;
+      if (first < list.size()) placed += place_in(list, first, made);
+      for (auto& [node, at] : made) {
+        const Transform page = compose(walk.list.page, node.transform);
+        node.transform = compose(walk.list.since, node.transform);
+        texts.push_back({std::move(node), page, walk.list.context, at, 0});
+      }
+      made.clear();
+      walk.end = texts.size();
+    }
+    if (walk.at == list.size()) {
+      walks.pop_back();
+      continue;
+    }
+    const std::size_t at = walk.at++;
+    ++drawn;
+    for (; walk.next < walk.end && texts[walk.next].outline == at; ++walk.next) texts[walk.next].drawn = drawn;
+    auto* group = std::get_if<GroupNode>(&list[at].v);
+    // Lists under it are entered only while runs are left to place.
+    if (group == nullptr || runs_.empty()) continue;
+    LayerList inner{&group->nodes, compose(walk.list.page, group->transform),
+                    compose(walk.list.since, group->transform), walk.list.context};
+    if (group->clip_id || !group->meta.mask_id.empty()) {
+      contexts.push_back({group, walk.list.since, walk.list.context});
+      inner.since = kIdentity;
+      inner.context = contexts.size() - 1;
+    }
+    walks.push_back({inner});
+    entered = false;
+  }
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const LayerText& a, const LayerText& b) { return a.drawn < b.drawn; });
+  put_in_reading_order(nodes, texts, contexts);
   runs_.clear();
   memory_bytes_ = 0;
   return placed;
 }
 
-std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t first) {
-  // The list is rebuilt once with the text nodes in place (inserting one by one would move
-  // the list's tail once per string). A run drawn right after another on its baseline joins
-  // it, and their text node follows the last of their outlines.
+std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t first,
+                                  std::vector<std::pair<TextNode, std::size_t>>& texts) {
+  // The text nodes go to `texts`, in the order their outlines are drawn, each with the place
+  // of its last outline in the list. A run drawn right after another on its baseline joins it.
   std::uint64_t placed = 0;
-  std::vector<Node> rebuilt;
-  // At most one text node for each run left, and for each node from the first outline on.
-  rebuilt.reserve(list.size() + std::min(runs_.size(), list.size() - first));
   std::optional<TextLayerRun> pending;
   std::string pending_id;
-  std::vector<std::size_t> outlines;  // the places in `rebuilt` of the pending run's outlines
+  std::vector<std::size_t> outlines;  // the places in `list` of the pending run's outlines
   const auto flush = [&] {
     if (!pending) return;
     std::optional<TextNode> text = text_layer_node(pending_id + "-t", std::move(*pending));
     pending.reset();
     if (!text) return;
-    for (const std::size_t at : outlines) layer_meta_of(rebuilt[at]).alt_text.clear();
-    rebuilt.emplace_back(std::move(*text));
+    for (const std::size_t at : outlines) layer_meta_of(list[at]).alt_text.clear();
+    texts.emplace_back(std::move(*text), outlines.back());
     ++placed;
   };
-  for (std::size_t i = 0; i < first; ++i) rebuilt.push_back(std::move(list[i]));
   for (std::size_t i = first; i < list.size(); ++i) {
-    Node& node = list[i];
-    const auto it = runs_.find(*outline_id_of(node));
+    const auto it = runs_.find(*outline_id_of(list[i]));
     if (it == runs_.end()) {
       flush();
-      rebuilt.push_back(std::move(node));
       continue;
     }
     double pen = 0, scale = 1, stretch = 1;
@@ -342,11 +485,9 @@ std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t first) {
       outlines.clear();
     }
     runs_.erase(it);
-    outlines.push_back(rebuilt.size());
-    rebuilt.push_back(std::move(node));
+    outlines.push_back(i);
   }
   flush();
-  list = std::move(rebuilt);
   return placed;
 }
 

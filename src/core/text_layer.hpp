@@ -1,8 +1,9 @@
 // The text layer of strings drawn as glyph outlines. Readers that draw a string from its
 // font's own glyphs (path data, a glyph run, or what a font's procedures paint) record what
 // the string reads as under the id of the node that draws it; before the page is emitted,
-// `TextLayer::place` puts each record beside its outline as a text node that paints nothing
-// (its fill has opacity 0) yet is found, selected and copied as the words the outlines show.
+// `TextLayer::place` makes each record a text node that paints nothing (its fill has
+// opacity 0) yet is found, selected and copied as the words the outlines show, in the
+// page's reading order.
 // The text node is the one that carries the words for screen readers: its outline's label
 // is dropped, so the words are read once.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/page.hpp"
@@ -61,16 +63,20 @@ class TextLayer {
   // Bytes held, for the page's model budget.
   std::uint64_t memory_bytes() const { return memory_bytes_; }
 
-  // Puts each run's text node right after its outline node, wherever the outline lies among
-  // `nodes` and their groups, and drops that outline's label; runs whose outline is not
-  // there (drawn into a mask, or left out) are dropped. A run whose outline comes right
-  // after another's, continuing its baseline (a word set in pieces by separate text
-  // objects), joins that run: one text node after the last of their outlines. The layer is
-  // empty afterwards. Returns the count of text nodes placed.
+  // Makes each run's text node, wherever its outline lies among `nodes` and their groups,
+  // and drops that outline's label; runs whose outline is not there (drawn into a mask, or
+  // left out) are dropped. A run whose outline comes right after another's, continuing its
+  // baseline (a word set in pieces by separate text objects), joins that run: one text node
+  // for both. The text nodes paint nothing, so they go where a reader finds them in reading
+  // order (core/reading_order.hpp): in one group at the end of `nodes`, each with its
+  // groups' transforms composed into its own, under copies of the clips and masks of the
+  // groups it was drawn in (so it is still found only where its outline can show). The
+  // layer is empty afterwards. Returns the count of text nodes placed.
   std::uint64_t place(std::vector<Node>& nodes);
 
  private:
-  std::uint64_t place_in(std::vector<Node>& list, std::size_t first);
+  std::uint64_t place_in(std::vector<Node>& list, std::size_t first,
+                         std::vector<std::pair<TextNode, std::size_t>>& texts);
 
   // Outline ids differ in their last characters (their numbers): their hash reads those
   // only, as every node of the page is looked up when the runs are placed.

@@ -10,7 +10,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from pdf_builder import PdfBuilder, ref
-from svg_glyph_runs import layer_texts, text_outlines, visible_text_nodes, word_recall
+from svg_glyph_runs import layer_texts, page_matrix, text_outlines, visible_text_nodes, word_recall
 from test_pdf_glyph_outlines import (DEJAVU, NIMBUS_OTF, NIMBUS_T1, cff_table, convert, embedded_font_page,
                                      identity_cid_font, require)
 from type1_font_builder import type1_font
@@ -152,9 +152,11 @@ def test_explicit_outline_option_keeps_its_meaning(tmp_path):
     assert layer_texts(plain) == layer_texts(asked) == ["AB"]
 
 
-def test_text_layer_of_a_form_lies_in_the_form_group(tmp_path):
-    """A string drawn in a transparency group keeps its text beside its outline there, so
-    the group's transform and opacity apply to both."""
+def test_text_layer_of_a_form_stands_where_the_form_draws_its_outline(tmp_path):
+    """A string drawn in a transparency group: its text joins the page's text layer, at the
+    end of the page in reading order, under a copy of the group's transform and clip (so it
+    stands on the outline and shows where it does); the group's opacity does not matter to
+    text that paints nothing."""
     program = require(DEJAVU)
     pdf = PdfBuilder()
     program_ref = pdf.stream(program)
@@ -169,10 +171,13 @@ def test_text_layer_of_a_form_lies_in_the_form_group(tmp_path):
              resources=f"<< /XObject << /X {ref(form)} >> /ExtGState << /G {ref(gs)} >> >>")
     svg, _ = convert(tmp_path, pdf.build())
     root = ET.fromstring(svg)
-    parents = {child: parent for parent in root.iter() for child in parent}
     [text] = [t for t in root.iter(SVG + "text") if t.get("data-content-kind") == "text-layer"]
     [outline] = text_outlines(root)
-    assert parents[text] is parents[outline.element] and parents[text] is not root
+    text_at, text_groups = page_matrix(root, text)
+    outline_at, outline_groups = page_matrix(root, outline.element)
+    # Under a copy of the form's group, whose clip (the form's box) still bounds it.
+    assert text_groups[0] == "text-layer" and text_groups[-1] == outline_groups[-1] + "-t"
+    assert text_at[4:] == pytest.approx(outline_at[4:], abs=1e-6)
     assert "".join(text.itertext()).strip() == "AB"
 
 

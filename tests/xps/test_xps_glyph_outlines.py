@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from lanternquill import _native
-from svg_glyph_runs import layer_texts, visible_text_nodes
+from svg_glyph_runs import layer_texts, page_matrix, visible_text_nodes
 from truetype_font_builder import truetype_font
 from xps_builder import build_xps, fixed_page
 
@@ -104,11 +104,18 @@ def test_opacity_and_render_transform_apply_to_outline_and_layer(tmp_path):
     root = ET.fromstring(svg)
     [group] = [g for g in root.iter(SVG + "g") if g.get("opacity") == "0.5"]
     [path] = outlines(svg)
-    [text] = [t for t in group.iter(SVG + "text") if t.get("data-content-kind") == "text-layer"]
+    assert group.find(f".//{SVG}text") is None
+    # The layer paints nothing: it is read in the page's text layer, at the outline's place.
+    [text] = [t for t in root.iter(SVG + "text") if t.get("data-content-kind") == "text-layer"]
+    text_at, text_groups = page_matrix(root, text)
+    [drawn] = [p for p in root.iter(SVG + "path") if p.get("data-content-kind") == "xps:glyphs-outline"]
+    path_at, _ = page_matrix(root, drawn)
+    assert text_groups == ["text-layer"] and text_at[4:] == pytest.approx(path_at[4:])
     assert path.get("transform") == "matrix(20 0 0 -20 110 100)"
     # The layer stands at the outline's origin, set at the size the outline shows (the
-    # transform's scale goes into its font size).
-    assert text.get("transform") == "matrix(1 0 0 1 110 100)"
+    # render transform's scale goes into its font size; the page's scale from XPS units to
+    # points, of the group it was drawn in, is composed into its transform).
+    assert text.get("transform") == "matrix(0.75 0 0 0.75 82.5 75)"
     assert text.find(SVG + "tspan").get("font-size") == "20"
 
 

@@ -162,7 +162,7 @@ std::string_view cap_name(LineCap cap) {
 std::string_view join_name(LineJoin join) {
   return join == LineJoin::Round ? "round" : join == LineJoin::Bevel ? "bevel" : "miter";
 }
-std::string_view anchor_name(TextAnchor anchor) {
+std::string_view json_anchor_name(TextAnchor anchor) {
   return anchor == TextAnchor::Middle ? "middle" : anchor == TextAnchor::End ? "end" : "start";
 }
 
@@ -442,7 +442,7 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     o.key("x").number(text->x);
     o.key("y").number(text->y);
     o.key("runs").list(text->runs, run_size);
-    o.key("anchor").word(anchor_name(text->anchor));
+    o.key("anchor").word(json_anchor_name(text->anchor));
     o.key("transform").transform(text->transform);
     o.key("opacity").number(text->opacity);
     o.key("stroke").add(stroke_size(text->stroke));

@@ -1,5 +1,5 @@
-// The text layer: runs joined across word pieces, characters cleaned, and text nodes placed
-// beside their outlines wherever those lie.
+// The text layer: runs joined across word pieces, characters cleaned, and text nodes gathered
+// from wherever their outlines lie into one group at the end of the page, in reading order.
 #include "core/text_layer.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,28 @@ TextLayerRun run_of(std::string text, std::vector<double> offsets, double advanc
   run.advance = advance;
   run.font_size = 10;
   return run;
+}
+
+// The text layer's nodes ("id:text"), in the order of the page's layer group, and the ids of
+// the groups around each (below the layer's own).
+std::vector<std::string> layer_texts(const std::vector<Node>& nodes) {
+  std::vector<std::string> out;
+  if (nodes.empty()) return out;
+  const auto* layer = std::get_if<GroupNode>(&nodes.back().v);
+  if (layer == nullptr || layer->id != "text-layer") return out;
+  std::vector<std::pair<const Node*, std::string>> work;
+  for (auto it = layer->nodes.rbegin(); it != layer->nodes.rend(); ++it) work.emplace_back(&*it, "");
+  while (!work.empty()) {
+    auto [node, around] = work.back();
+    work.pop_back();
+    if (const auto* text = std::get_if<TextNode>(&node->v)) out.push_back(around + text->id + ":" + text->runs[0].text);
+    if (const auto* group = std::get_if<GroupNode>(&node->v)) {
+      for (auto it = group->nodes.rbegin(); it != group->nodes.rend(); ++it) {
+        work.emplace_back(&*it, around + group->id + "/");
+      }
+    }
+  }
+  return out;
 }
 
 Node outline(std::string id, std::string label) {
@@ -59,7 +81,7 @@ TEST(TextLayer, NodeLeavesOutMarksAndSpellsLigatures) {
   EXPECT_FALSE(even->runs.front().offsets_in_list);
 }
 
-TEST(TextLayer, PlacesEachRunAfterItsOutlineInNestedGroupsAndDropsTheLabel) {
+TEST(TextLayer, GathersRunsFromNestedGroupsInDrawingOrderAndDropsTheLabels) {
   std::vector<Node> nodes;
   nodes.push_back(outline("a", "AB"));
   GroupNode inner;
@@ -67,6 +89,7 @@ TEST(TextLayer, PlacesEachRunAfterItsOutlineInNestedGroupsAndDropsTheLabel) {
   inner.nodes.push_back(outline("c", "CD"));
   GroupNode outer;
   outer.id = "g1";
+  outer.transform = {1, 0, 0, 1, 5, 7};
   outer.nodes.push_back(Node(std::move(inner)));
   outer.nodes.push_back(outline("b", "B"));
   nodes.push_back(Node(std::move(outer)));
@@ -79,15 +102,47 @@ TEST(TextLayer, PlacesEachRunAfterItsOutlineInNestedGroupsAndDropsTheLabel) {
   EXPECT_EQ(layer.place(nodes), 3u);
   EXPECT_TRUE(layer.empty());
   EXPECT_EQ(layer.memory_bytes(), 0u);
+  // What is drawn stays as it was, without labels; the layer's group follows it.
   ASSERT_EQ(nodes.size(), 3u);
   EXPECT_TRUE(std::get<PathNode>(nodes[0].v).meta.alt_text.empty());
-  EXPECT_EQ(std::get<TextNode>(nodes[1].v).id, "a-t");
-  const auto& g1 = std::get<GroupNode>(nodes[2].v);
-  ASSERT_EQ(g1.nodes.size(), 3u);
-  EXPECT_EQ(std::get<TextNode>(g1.nodes[2].v).runs.front().text, "B");
-  const auto& g2 = std::get<GroupNode>(g1.nodes[0].v);
-  ASSERT_EQ(g2.nodes.size(), 2u);
-  EXPECT_EQ(std::get<TextNode>(g2.nodes[1].v).runs.front().text, "CD");
+  const auto& g1 = std::get<GroupNode>(nodes[1].v);
+  ASSERT_EQ(g1.nodes.size(), 2u);
+  EXPECT_TRUE(std::get<PathNode>(g1.nodes[1].v).meta.alt_text.empty());
+  EXPECT_EQ(std::get<GroupNode>(g1.nodes[0].v).nodes.size(), 1u);
+  // c, in the nested group, is drawn before b (and first on the line at (5, 7)); a at the
+  // origin's line comes first. The groups' transform is composed into each text's own.
+  EXPECT_EQ(layer_texts(nodes), (std::vector<std::string>{"a-t:AB", "c-t:CD", "b-t:B"}));
+  const auto& texts = std::get<GroupNode>(nodes[2].v).nodes;
+  EXPECT_EQ(std::get<TextNode>(texts[1].v).transform, (Transform{1, 0, 0, 1, 5, 7}));
+}
+
+TEST(TextLayer, TextUnderAClippedGroupKeepsTheClipWhereTheGroupStands) {
+  std::vector<Node> nodes;
+  GroupNode clipped;
+  clipped.id = "form";
+  clipped.transform = {2, 0, 0, 2, 0, 0};
+  clipped.clip_id = "box";
+  clipped.nodes.push_back(outline("a", "A"));
+  GroupNode moved;
+  moved.id = "moved";
+  moved.transform = {1, 0, 0, 1, 30, 40};
+  moved.nodes.push_back(Node(std::move(clipped)));
+  nodes.push_back(Node(std::move(moved)));
+  nodes.push_back(outline("b", "B"));
+  TextLayer layer;
+  layer.add("a", run_of("A", {0}, 5));
+  TextLayerRun b = run_of("B", {0}, 5);
+  b.transform = {1, 0, 0, 1, 0, 200};
+  layer.add("b", std::move(b));
+  EXPECT_EQ(layer.place(nodes), 2u);
+  EXPECT_EQ(layer_texts(nodes), (std::vector<std::string>{"form-tm/form-t/a-t:A", "b-t:B"}));
+  const auto& wrapper = std::get<GroupNode>(std::get<GroupNode>(nodes.back().v).nodes[0].v);
+  EXPECT_EQ(wrapper.transform, (Transform{1, 0, 0, 1, 30, 40}));
+  EXPECT_FALSE(wrapper.clip_id);
+  const auto& copy = std::get<GroupNode>(wrapper.nodes[0].v);
+  EXPECT_EQ(copy.clip_id, std::optional<std::string>("box"));
+  EXPECT_EQ(copy.transform, (Transform{2, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(std::get<TextNode>(copy.nodes[0].v).transform, kIdentity);
 }
 
 TEST(TextLayer, AnOutlineWithoutTextKeepsItsLabel) {
@@ -125,14 +180,9 @@ TEST(TextLayer, RunsOfOutlinesSideBySideOnABaselineJoin) {
   layer.add("e", placed_run("next", 10, 62, 1, 20));
   layer.add("f", placed_run("far", 120, 62, 1, 15));
   EXPECT_EQ(layer.place(nodes), 3u);
-  std::vector<std::string> texts;
-  for (const Node& node : nodes) {
-    if (const auto* text = std::get_if<TextNode>(&node.v)) texts.push_back(text->id + ":" + text->runs[0].text);
-  }
-  EXPECT_EQ(texts, (std::vector<std::string>{"a-t:package here", "e-t:next", "f-t:far"}));
-  // The joined node follows the last of its outlines; every joined outline lost its label.
-  ASSERT_EQ(nodes.size(), 9u);
-  EXPECT_EQ(std::get<TextNode>(nodes[4].v).id, "a-t");
+  EXPECT_EQ(layer_texts(nodes), (std::vector<std::string>{"a-t:package here", "e-t:next", "f-t:far"}));
+  // Every joined outline lost its label.
+  ASSERT_EQ(nodes.size(), 7u);
   for (int i : {0, 1, 2, 3}) EXPECT_TRUE(std::get<PathNode>(nodes[i].v).meta.alt_text.empty());
 }
 
@@ -145,11 +195,7 @@ TEST(TextLayer, ScaledRunsJoinAsScriptsAndAMarkBeforeAWordStaysApart) {
   layer.add("c", placed_run("*", 80, 46, 0.7, 5));      // a mark, far on: a run of its own
   layer.add("d", placed_run("Word", 83.5, 50, 1, 20));  // larger, on the line below the mark
   layer.place(nodes);
-  std::vector<std::string> texts;
-  for (const Node& node : nodes) {
-    if (const auto* text = std::get_if<TextNode>(&node.v)) texts.push_back(text->runs[0].text);
-  }
-  EXPECT_EQ(texts, (std::vector<std::string>{"x2", "*", "Word"}));
+  EXPECT_EQ(layer_texts(nodes), (std::vector<std::string>{"a-t:x2", "c-t:*", "d-t:Word"}));
 }
 
 }  // namespace
