@@ -134,6 +134,8 @@ class RunLengthDecoder final : public Decoder {
   }
 };
 
+// Each code past the roots has its string kept whole in an arena, made once from its
+// prefix's string and one byte, so a code's string is written with one copy.
 class LzwDecoder final : public Decoder {
  public:
   explicit LzwDecoder(bool early) : early_(early) { reset(); }
@@ -152,22 +154,16 @@ class LzwDecoder final : public Decoder {
         continue;
       }
       if (code == 257) return false;
-      // The code's string is written straight onto the output; a code one past the table
-      // is the previous string and its own first byte.
-      const std::size_t start = out.size();
-      if (code < next_) {
-        expand_onto(code, out);
-      } else if (code == next_ && previous_ >= 0) {
-        expand_onto(std::uint32_t(previous_), out);
-        out += out[start];
+      if (code > next_ || (code == next_ && previous_ < 0)) return bad_data("LZWDecode", "has a code beyond its table");
+      // The new entry is the previous string and the first byte of this one; a code one past
+      // the table is that entry itself (the previous string and its own first byte), so the
+      // entry is made before the code's string is written.
+      const unsigned char first = first_byte(code == next_ ? std::uint32_t(previous_) : code);
+      if (previous_ >= 0 && next_ < 4096) LQ_TRY(add_entry(in, std::uint32_t(previous_), first));
+      if (code < 256) {
+        out += static_cast<char>(code);
       } else {
-        return bad_data("LZWDecode", "has a code beyond its table");
-      }
-      if (previous_ >= 0 && next_ < 4096) {
-        prefix_[next_] = previous_;
-        suffix_[next_] = static_cast<unsigned char>(out[start]);
-        length_[next_] = length_[std::size_t(previous_)] + 1;
-        ++next_;
+        out.append(arena_.data() + start_[code], length_[code]);
       }
       const std::uint32_t limit = next_ + (early_ ? 1 : 0);
       if (limit >= (1u << width_) && width_ < 12) ++width_;
@@ -181,22 +177,31 @@ class LzwDecoder final : public Decoder {
     width_ = 9;
     next_ = 258;
     previous_ = -1;
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      prefix_[i] = -1;
-      suffix_[i] = static_cast<unsigned char>(i);
-      length_[i] = 1;
-    }
+    arena_.clear();
   }
-  // Appends the string of a code, written from its last byte back along its prefixes.
-  void expand_onto(std::uint32_t code, std::string& out) const {
-    const std::size_t start = out.size();
-    out.resize(start + length_[code], '\0');
-    char* const string = out.data() + start;
-    for (std::size_t k = length_[code]; k-- > 0;) {
-      string[k] = static_cast<char>(suffix_[code]);
-      if (prefix_[code] < 0) break;
-      code = std::uint32_t(prefix_[code]);
+  unsigned char first_byte(std::uint32_t code) const {
+    return code < 256 ? static_cast<unsigned char>(code) : static_cast<unsigned char>(arena_[start_[code]]);
+  }
+  // The entry `next_`: the string of `prefix` and one byte. The arena's growth is counted
+  // against the memory bound; its strings sum to at most some 7.4 MB between clear codes.
+  Status add_entry(Interpreter& in, std::uint32_t prefix, unsigned char last) {
+    const std::size_t length = std::size_t(prefix < 256 ? 1 : length_[prefix]) + 1;
+    if (arena_.size() + length > arena_.capacity()) {
+      const std::size_t grown = std::max(arena_.capacity() * 2, arena_.size() + length);
+      LQ_TRY(charge_memory(in, grown - arena_.capacity()));
+      arena_.reserve(grown);
     }
+    start_[next_] = static_cast<std::uint32_t>(arena_.size());
+    if (prefix < 256) {
+      arena_ += static_cast<char>(prefix);
+    } else {
+      // The arena holds room for both, so the prefix's bytes stay where they are.
+      arena_.append(arena_.data() + start_[prefix], length - 1);
+    }
+    arena_ += static_cast<char>(last);
+    length_[next_] = static_cast<std::uint16_t>(length);
+    ++next_;
+    return ok_status();
   }
   bool early_;
   std::uint32_t bits_ = 0;
@@ -204,8 +209,8 @@ class LzwDecoder final : public Decoder {
   int width_ = 9;
   std::uint32_t next_ = 258;
   int previous_ = -1;
-  int prefix_[4096]{};
-  unsigned char suffix_[4096]{};
+  std::string arena_;
+  std::uint32_t start_[4096]{};
   std::uint16_t length_[4096]{};
 };
 

@@ -6,6 +6,7 @@ colorimage) drawn as embedded pictures."""
 import base64
 import io
 import json
+import random
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -111,6 +112,18 @@ def test_filters_decode_and_the_program_reads_on_after_their_data(tmp_path, chai
     assert shown(pages[0]) == expected
     assert len(paths(pages[0])) == 1
     assert not any("undefined" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("data", [
+    b"a" * 20000,  # a code one past the table at every step, strings hundreds of bytes long
+    bytes(random.Random(3).randrange(4) for _ in range(3000)) + b"xy" * 3000,
+])
+def test_lzw_strings_of_many_codes_decode_whole(tmp_path, data):
+    program = (BOX + f"/s {len(data)} string def /go {{ currentfile /ASCIIHexDecode filter /LZWDecode filter s "
+               f"readstring pop pop }} def\ngo\n{hexed(lzw(data))}\ns <{data.hex()}> eq {{ 0 1 0 setrgbcolor }} if\n"
+               + LINE)
+    _, pages = convert(tmp_path, program)
+    assert [p.get("stroke").lower() for p in paths(pages[0])] == ["#00ff00"]
 
 
 @pytest.mark.parametrize("program, message", [

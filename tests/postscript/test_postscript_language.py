@@ -46,6 +46,8 @@ def test_bound_names_of_a_closed_dictionary_draw(tmp_path):
     "/p { true { setgray } if } bind def /setgray { pop } def 0.5 p",
     # Names that stand for procedures stay names.
     "/q { 0.5 } def /p { q setgray } bind def /q { 0.75 } def p",
+    # So do those of the interpreter's values (a barcode encoder keeps its own version).
+    "/p { version setgray } bind def /version 0.75 def p",
 ])
 def test_bind_takes_the_operators_of_its_time(tmp_path, program):
     _, pages = convert(tmp_path, BOX + program + " 0 0 moveto 5 5 lineto stroke\n")
