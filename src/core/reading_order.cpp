@@ -23,7 +23,7 @@ constexpr double kSameBaseline = 0.2;
 // A gutter is a strip free of text through every line of a band, wider than this many
 // heights of the band's text, with at least `kColumnWidth` heights of text on either side
 // and at least `kColumnLines` lines.
-constexpr double kGutterWidth = 1.0;
+constexpr double kGutterWidth = 0.5;
 constexpr double kColumnWidth = 12;
 constexpr std::size_t kColumnLines = 6;
 // A piece ends left of the gutter within this many points of its start.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "base/text_utf8.hpp"
@@ -310,6 +312,7 @@ struct LayerText {
   std::optional<std::size_t> context;
   std::size_t outline = 0;  // where its last outline stands in its list
   std::uint32_t drawn = 0;  // when that outline is drawn, counting the page's nodes
+  std::size_t top = 0;      // the node of the page's own list that outline is drawn under
 };
 
 ReadingPiece reading_piece(const LayerText& text) {
@@ -356,18 +359,33 @@ Node in_context(std::vector<Node> inside, const std::vector<LayerContext>& conte
   return node;
 }
 
-// The text nodes in one group at the end of the page's nodes, in reading order; nodes of one
-// context that follow each other in that order share its groups.
-void put_in_reading_order(std::vector<Node>& nodes, std::vector<LayerText>& texts,
-                          const std::vector<LayerContext>& contexts) {
-  if (texts.empty()) return;
-  std::vector<ReadingPiece> pieces;
-  pieces.reserve(texts.size());
-  for (const LayerText& text : texts) pieces.push_back(reading_piece(text));
-  const std::vector<std::uint32_t> order = reading_order(pieces);
+// A text node of the page that paints (it stays where it is drawn): where it reads, under
+// which node of the page's own list it is drawn, and when.
+struct ShownText {
+  ReadingPiece piece;
+  std::size_t top = 0;
+  std::uint32_t drawn = 0;
+};
+
+ShownText shown_text(const TextNode& node, const Transform& page, std::size_t top, std::uint32_t drawn) {
+  ShownText shown{{}, top, drawn};
+  shown.piece.transform = compose(compose(page, node.transform), {1, 0, 0, 1, node.x, node.y});
+  if (node.runs.empty()) return shown;
+  const TextRun& run = node.runs.front();
+  shown.piece.size = run.font_size;
+  std::size_t bytes = 0;
+  for (const TextRun& r : node.runs) bytes += r.text.size();
+  shown.piece.end = run.target_advance && node.runs.size() == 1 ? *run.target_advance
+                                                                : static_cast<double>(bytes) * run.font_size / 2;
+  return shown;
+}
+
+// The text nodes of a stretch of the reading order in a group; nodes of one context that
+// follow each other share its groups.
+Node layer_group(std::string id, std::vector<LayerText>& texts, std::span<const std::uint32_t> order,
+                 const std::vector<LayerContext>& contexts) {
   GroupNode layer;
-  layer.id = "text-layer";
-  layer.nodes.reserve(texts.size());
+  layer.id = std::move(id);
   for (std::size_t k = 0; k < order.size();) {
     const std::optional<std::size_t> context = texts[order[k]].context;
     if (!context) {
@@ -380,7 +398,64 @@ void put_in_reading_order(std::vector<Node>& nodes, std::vector<LayerText>& text
     }
     layer.nodes.push_back(in_context(std::move(inside), contexts, *context));
   }
-  nodes.emplace_back(std::move(layer));
+  return Node(std::move(layer));
+}
+
+// The text nodes in reading order, read among the page's text that paints: in one group at
+// the end of the page's nodes when no text paints; else in groups between the page's nodes,
+// each stretch right after the painted text it reads after (or after its own outlines, when
+// those are drawn later), in reading order.
+void put_in_reading_order(std::vector<Node>& nodes, std::vector<LayerText>& texts, const std::vector<ShownText>& shown,
+                          const std::vector<LayerContext>& contexts) {
+  if (texts.empty()) return;
+  // The pieces in drawing order: the layer's first, then the painted ones, merged by when drawn.
+  std::vector<ReadingPiece> pieces;
+  std::vector<std::uint32_t> of;  // per piece: its layer text, or texts.size() + its painted text
+  pieces.reserve(texts.size() + shown.size());
+  of.reserve(texts.size() + shown.size());
+  for (std::size_t i = 0, j = 0; i < texts.size() || j < shown.size();) {
+    if (j == shown.size() || (i < texts.size() && texts[i].drawn <= shown[j].drawn)) {
+      pieces.push_back(reading_piece(texts[i]));
+      of.push_back(static_cast<std::uint32_t>(i++));
+    } else {
+      pieces.push_back(shown[j].piece);
+      of.push_back(static_cast<std::uint32_t>(texts.size() + j++));
+    }
+  }
+  const std::vector<std::uint32_t> order = reading_order(pieces);
+  if (shown.empty()) {
+    nodes.push_back(layer_group("text-layer", texts, order, contexts));
+    return;
+  }
+  // Each layer text goes after the painted text read last before it, and after its own
+  // outline (so that it stays above it, where a pointer on the glyphs finds it), and no
+  // earlier than the layer text read before it: 0 is the page's start, k + 1 the place after
+  // the page's node k.
+  std::vector<std::pair<std::size_t, std::uint32_t>> placed;
+  placed.reserve(texts.size());
+  std::size_t after = 0, at = 0;
+  for (const std::uint32_t k : order) {
+    if (of[k] >= texts.size()) {
+      after = shown[of[k] - texts.size()].top + 1;
+      continue;
+    }
+    at = std::max({at, after, texts[of[k]].top + 1});
+    placed.emplace_back(at, of[k]);
+  }
+  std::vector<Node> rebuilt;
+  rebuilt.reserve(nodes.size() + placed.size());
+  std::vector<std::uint32_t> stretch;
+  std::size_t next = 0, groups = 0;
+  for (std::size_t top = 0; top <= nodes.size(); ++top) {
+    stretch.clear();
+    for (; next < placed.size() && placed[next].first == top; ++next) stretch.push_back(placed[next].second);
+    if (!stretch.empty()) {
+      std::string id = groups++ == 0 ? std::string("text-layer") : "text-layer-" + std::to_string(groups);
+      rebuilt.push_back(layer_group(std::move(id), texts, stretch, contexts));
+    }
+    if (top < nodes.size()) rebuilt.push_back(std::move(nodes[top]));
+  }
+  nodes = std::move(rebuilt);
 }
 
 }  // namespace
@@ -393,12 +468,15 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   std::vector<std::pair<TextNode, std::size_t>> made;
   // The lists are walked in drawing order (a work list, not a nested call per level, as
   // pages from untrusted input nest deeply): each list's runs are made into text nodes when
-  // the walk enters it, and each text node is numbered where its last outline is drawn.
+  // the walk enters it, each text node is numbered where its last outline is drawn, and the
+  // text that paints is noted where it is drawn.
   struct Walk {
     LayerList list;
     std::size_t at = 0;             // the next node of the list
     std::size_t next = 0, end = 0;  // the list's text nodes in `texts` not yet numbered
+    std::size_t top = 0;            // the node of the page's own list the list is drawn under
   };
+  std::vector<ShownText> shown;
   std::vector<Walk> walks{{{&nodes, kIdentity, kIdentity, std::nullopt}}};
   std::uint32_t drawn = 0;
   bool entered = false;
@@ -409,13 +487,13 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
       entered = true;
       walk.next = walk.end = texts.size();
       // The first outline with a run, if any.
-      std::size_t first = 0;
+      std::size_t first = runs_.empty() ? list.size() : 0;
       while (first < list.size() && !runs_.contains(*outline_id_of(list[first]))) ++first;
       if (first < list.size()) placed += place_in(list, first, made);
       for (auto& [node, at] : made) {
         const Transform page = compose(walk.list.page, node.transform);
         node.transform = compose(walk.list.since, node.transform);
-        texts.push_back({std::move(node), page, walk.list.context, at, 0});
+        texts.push_back({std::move(node), page, walk.list.context, at, 0, walks.size() == 1 ? at : walk.top});
       }
       made.clear();
       walk.end = texts.size();
@@ -425,11 +503,14 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
       continue;
     }
     const std::size_t at = walk.at++;
+    const std::size_t top = walks.size() == 1 ? at : walk.top;
     ++drawn;
     for (; walk.next < walk.end && texts[walk.next].outline == at; ++walk.next) texts[walk.next].drawn = drawn;
+    if (const auto* text = std::get_if<TextNode>(&list[at].v); text != nullptr && text->meta.kind != "text-layer") {
+      shown.push_back(shown_text(*text, walk.list.page, top, drawn));
+    }
     auto* group = std::get_if<GroupNode>(&list[at].v);
-    // Lists under it are entered only while runs are left to place.
-    if (group == nullptr || runs_.empty()) continue;
+    if (group == nullptr) continue;
     LayerList inner{&group->nodes, compose(walk.list.page, group->transform),
                     compose(walk.list.since, group->transform), walk.list.context};
     if (group->clip_id || !group->meta.mask_id.empty()) {
@@ -437,12 +518,12 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
       inner.since = kIdentity;
       inner.context = contexts.size() - 1;
     }
-    walks.push_back({inner});
+    walks.push_back({inner, 0, 0, 0, top});
     entered = false;
   }
   std::stable_sort(texts.begin(), texts.end(),
                    [](const LayerText& a, const LayerText& b) { return a.drawn < b.drawn; });
-  put_in_reading_order(nodes, texts, contexts);
+  put_in_reading_order(nodes, texts, shown, contexts);
   runs_.clear();
   memory_bytes_ = 0;
   return placed;

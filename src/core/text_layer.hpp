@@ -68,10 +68,12 @@ class TextLayer {
   // left out) are dropped. A run whose outline comes right after another's, continuing its
   // baseline (a word set in pieces by separate text objects), joins that run: one text node
   // for both. The text nodes paint nothing, so they go where a reader finds them in reading
-  // order (core/reading_order.hpp): in one group at the end of `nodes`, each with its
-  // groups' transforms composed into its own, under copies of the clips and masks of the
-  // groups it was drawn in (so it is still found only where its outline can show). The
-  // layer is empty afterwards. Returns the count of text nodes placed.
+  // order (core/reading_order.hpp), read among the page's text that paints (which stays
+  // where it is drawn): in groups of the page's own list, after their outlines, each text
+  // with its groups' transforms composed into its own and under copies of the clips and
+  // masks of the groups it was drawn in (so it is still found only where its outline can
+  // show); in one group at the end of `nodes` when no text paints. The layer is empty
+  // afterwards. Returns the count of text nodes placed.
   std::uint64_t place(std::vector<Node>& nodes);
 
  private:

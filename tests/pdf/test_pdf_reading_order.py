@@ -28,13 +28,15 @@ def show(x, y, text, size=10):
 
 
 def page_pdf(content):
-    """A letter page whose F1 is DejaVu Sans embedded (every code 600 units wide)."""
+    """A letter page whose F1 is DejaVu Sans embedded (every code 600 units wide), drawn as
+    outlines, and whose F2 is Helvetica, not embedded, drawn as text that paints."""
     pdf = PdfBuilder()
     program = pdf.stream(require(DEJAVU))
     descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish /Flags 32 /FontFile2 {ref(program)} >>")
     font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /QZXWVU+Lanternish /FirstChar 32 /LastChar 126 "
                    f"/Widths [{' '.join(['600'] * 95)}] /FontDescriptor {ref(descriptor)} >>")
-    pdf.page(content, media_box=(0, 0, 612, 792), resources=f"<< /Font << /F1 {ref(font)} >> >>")
+    shown = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.page(content, media_box=(0, 0, 612, 792), resources=f"<< /Font << /F1 {ref(font)} /F2 {ref(shown)} >> >>")
     return pdf.build()
 
 
@@ -122,3 +124,20 @@ def test_postscript_twin_reads_alike(tmp_path, kind):
     # The font's own advances differ from the page's widths, so letters stand apart: the
     # letters' order is what counts here.
     assert "".join(layer_in_order(svgs[0])).replace(" ", "") == "".join(expected).replace(" ", "")
+
+
+def test_layer_reads_in_its_place_among_text_that_paints(tmp_path):
+    """Outlined lines with a line in a font that is not embedded (text that paints, which
+    stays where it is drawn) drawn after them between them: the page's text elements read
+    top down, and each layer text still follows its own outline."""
+    content = show(50, 700, "first line outlined") + show(50, 672, "third line outlined")
+    content += b"BT /F2 10 Tf 50 686 Td (second line shown) Tj ET\n"
+    svg, _ = convert(tmp_path, page_pdf(content))
+    root = ET.fromstring(svg)
+    elements = list(root.iter())
+    texts = [t for t in root.iter(SVG + "text")]
+    assert ["".join(t.itertext()).strip() for t in texts] == [
+        "first line outlined", "second line shown", "third line outlined"]
+    for outline in text_outlines(root):
+        layer = next(t for t in texts if t.get("id") == outline.element.get("id") + "-t")
+        assert elements.index(layer) > elements.index(outline.element)
