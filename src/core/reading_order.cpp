@@ -26,6 +26,8 @@ constexpr double kSameBaseline = 0.2;
 constexpr double kGutterWidth = 0.5;
 constexpr double kColumnWidth = 12;
 constexpr std::size_t kColumnLines = 6;
+// Gutters within gutters: a side of a band is searched for columns of its own this deep.
+constexpr int kColumnDepth = 4;
 // A piece ends left of the gutter within this many points of its start.
 constexpr double kGutterSlack = 1;
 // Direction tests: a baseline within this slope of an axis is along it.
@@ -143,44 +145,67 @@ class LineOrder {
   }
 
   // The lines read out: bands split by a gutter column by column, the other lines whole.
-  void read(std::vector<std::uint32_t>& out) {
+  void read(std::vector<std::uint32_t>& out) { read_lines(lines_, 0, out); }
+
+ private:
+  // Reads `lines` (whole lines, or the parts of lines on one side of a gutter): a band split
+  // by a gutter is read one side after the other, and each side is read the same way, so a
+  // side that holds columns of its own (three columns, a column beside a two-column box) is
+  // read column by column too, down to `kColumnDepth` gutters.
+  void read_lines(const std::vector<Line>& lines, int depth, std::vector<std::uint32_t>& out) {
     std::size_t i = 0;
-    while (i < lines_.size()) {
+    while (i < lines.size()) {
       std::size_t stop = i;
-      const std::optional<Span> gutter = band_from(i, stop);
-      if (gutter) stop = without_text_after_columns(i, stop, *gutter);
+      const std::optional<Span> gutter = depth < kColumnDepth ? band_from(lines, i, stop) : std::nullopt;
+      if (gutter) stop = without_text_after_columns(lines, i, stop, *gutter);
       if (gutter && stop - i >= kColumnLines) {
-        if (drawn_column_by_column(i, stop, *gutter)) {
-          put_side(i, stop, *gutter, true, out);
-          put_side(i, stop, *gutter, false, out);
+        if (drawn_column_by_column(lines, i, stop, *gutter)) {
+          read_lines(side(lines, i, stop, *gutter, true), depth + 1, out);
+          read_lines(side(lines, i, stop, *gutter, false), depth + 1, out);
         } else {
-          for (std::size_t k = i; k < stop; ++k) put_line(lines_[k], out);
+          for (std::size_t k = i; k < stop; ++k) put_line(lines[k], out);
         }
         i = stop;
       } else {
-        put_line(lines_[i++], out);
+        put_line(lines[i++], out);
       }
     }
   }
 
- private:
+  // The parts of the band's lines on one side of the gutter, as lines of their own. The
+  // pieces of a line are in order along it and none crosses the gutter, so each side of a
+  // line is one stretch of it.
+  std::vector<Line> side(const std::vector<Line>& lines, std::size_t first, std::size_t stop, const Span& gutter,
+                         bool left) const {
+    std::vector<Line> part;
+    part.reserve(stop - first);
+    for (std::size_t j = first; j < stop; ++j) {
+      const Line& line = lines[j];
+      std::size_t split = line.begin;
+      while (split < line.end && left_of(order_[split], gutter)) ++split;
+      const Line piece = left ? Line{line.begin, split, line.height} : Line{split, line.end, line.height};
+      if (piece.begin < piece.end) part.push_back(piece);
+    }
+    return part;
+  }
+
   // The longest band of lines from `first` that one gutter runs through, and that gutter
   // (`stop` is where the band ends).
-  std::optional<Span> band_from(std::size_t first, std::size_t& stop) {
+  std::optional<Span> band_from(const std::vector<Line>& lines, std::size_t first, std::size_t& stop) {
     free_.assign(1, {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()});
     double lo = std::numeric_limits<double>::infinity(), hi = -lo, heights = 0;
     std::optional<Span> found;
     stop = first;
-    for (std::size_t j = first; j < lines_.size(); ++j) {
+    for (std::size_t j = first; j < lines.size(); ++j) {
       covered_.clear();
-      for (std::size_t k = lines_[j].begin; k < lines_[j].end; ++k) {
+      for (std::size_t k = lines[j].begin; k < lines[j].end; ++k) {
         const Placed& p = placed_[order_[k]];
         covered_.push_back({p.x0, p.x1});
         lo = std::min(lo, p.x0);
         hi = std::max(hi, p.x1);
       }
       take_covered(free_, covered_, scratch_);
-      heights += lines_[j].height;
+      heights += lines[j].height;
       const std::optional<Span> gutter = widest_gutter(free_, lo, hi, heights / static_cast<double>(j - first + 1));
       if (!gutter) {
         if (j > first) break;
@@ -197,17 +222,20 @@ class LineOrder {
   // Where the band ends once the lines at its end that stand left of the gutter alone and
   // were drawn after all of its right column are left out: the text after the columns (the
   // short last line of a paragraph set across the page, a heading) is read after them.
-  std::size_t without_text_after_columns(std::size_t first, std::size_t stop, const Span& gutter) const {
+  std::size_t without_text_after_columns(const std::vector<Line>& lines, std::size_t first, std::size_t stop,
+                                         const Span& gutter) const {
     std::uint32_t last_right = 0;
     bool any_right = false;
-    for (std::size_t k = lines_[first].begin; k < lines_[stop - 1].end; ++k) {
-      if (left_of(order_[k], gutter)) continue;
-      last_right = std::max(last_right, ids_[order_[k]]);
-      any_right = true;
+    for (std::size_t j = first; j < stop; ++j) {
+      for (std::size_t k = lines[j].begin; k < lines[j].end; ++k) {
+        if (left_of(order_[k], gutter)) continue;
+        last_right = std::max(last_right, ids_[order_[k]]);
+        any_right = true;
+      }
     }
     if (!any_right) return stop;
     while (stop > first + 1) {
-      const Line& line = lines_[stop - 1];
+      const Line& line = lines[stop - 1];
       bool after = true;
       for (std::size_t k = line.begin; k < line.end && after; ++k) {
         after = left_of(order_[k], gutter) && ids_[order_[k]] > last_right;
@@ -220,21 +248,17 @@ class LineOrder {
 
   // Whether the pieces of the band were drawn one column after the other rather than row by
   // row across the gutter.
-  bool drawn_column_by_column(std::size_t first, std::size_t stop, const Span& gutter) {
+  bool drawn_column_by_column(const std::vector<Line>& lines, std::size_t first, std::size_t stop, const Span& gutter) {
     drawn_.clear();
-    for (std::size_t k = lines_[first].begin; k < lines_[stop - 1].end; ++k) drawn_.push_back(order_[k]);
+    for (std::size_t j = first; j < stop; ++j) {
+      for (std::size_t k = lines[j].begin; k < lines[j].end; ++k) drawn_.push_back(order_[k]);
+    }
     std::sort(drawn_.begin(), drawn_.end(), [&](std::size_t a, std::size_t b) { return ids_[a] < ids_[b]; });
     std::size_t crossings = 0;
     for (std::size_t k = 1; k < drawn_.size(); ++k) {
       if (left_of(drawn_[k], gutter) != left_of(drawn_[k - 1], gutter)) ++crossings;
     }
     return crossings <= std::max<std::size_t>(2, (stop - first) / 4);
-  }
-
-  void put_side(std::size_t first, std::size_t stop, const Span& gutter, bool left, std::vector<std::uint32_t>& out) {
-    for (std::size_t k = lines_[first].begin; k < lines_[stop - 1].end; ++k) {
-      if (left_of(order_[k], gutter) == left) out.push_back(ids_[order_[k]]);
-    }
   }
 
   void put_line(const Line& line, std::vector<std::uint32_t>& out) const {

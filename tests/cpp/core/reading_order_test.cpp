@@ -56,6 +56,18 @@ TEST(ReadingOrder, ColumnsDrawnOneAfterTheOtherAreReadSoAndRowsDrawnAcrossStayRo
   EXPECT_EQ(order_of(short_band), (std::vector<std::uint32_t>{0, 3, 1, 4, 2, 5}));
 }
 
+TEST(ReadingOrder, ThreeColumnsAreReadOneAfterTheOtherWhateverGutterIsWidest) {
+  // A newsletter's three columns, drawn column after column; the gutters differ, so the
+  // widest parts the first column from the other two, which are then parted again.
+  std::vector<ReadingPiece> pieces;
+  for (const double x : {50.0, 230.0, 400.0}) {
+    for (int line = 0; line < 8; ++line) pieces.push_back(at(x, 100 + 14 * line, 150));
+  }
+  std::vector<std::uint32_t> in_order(pieces.size());
+  for (std::uint32_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
+  EXPECT_EQ(order_of(pieces), in_order);
+}
+
 TEST(ReadingOrder, TurnedAndBrokenPiecesFollowWholeInDrawingOrder) {
   ReadingPiece label = at(20, 300, 60);
   label.transform = {0, -1, 1, 0, 20, 300};  // set upright, reading up the page
