@@ -23,6 +23,14 @@ namespace lq {
 using Transform = std::array<double, 6>;
 inline constexpr Transform kIdentity = {1, 0, 0, 1, 0, 0};
 
+// The transform that applies `inner` first, then `outer` (outer x inner).
+constexpr Transform compose_transforms(const Transform& outer, const Transform& inner) {
+  const Transform& m = outer;
+  const Transform& t = inner;
+  return {m[0] * t[0] + m[2] * t[1], m[1] * t[0] + m[3] * t[1],        m[0] * t[2] + m[2] * t[3],
+          m[1] * t[2] + m[3] * t[3], m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]};
+}
+
 struct GradientStop {
   double offset = 0;
   std::string color;

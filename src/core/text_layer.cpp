@@ -282,12 +282,6 @@ bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, do
 
 namespace {
 
-// M x T: T applied first, then M.
-Transform compose(const Transform& m, const Transform& t) {
-  return {m[0] * t[0] + m[2] * t[1], m[1] * t[0] + m[3] * t[1],        m[0] * t[2] + m[2] * t[3],
-          m[1] * t[2] + m[3] * t[3], m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]};
-}
-
 // A group the layer's text nodes were drawn in whose clip or mask decides where they show:
 // `outer` is where the group stands in the coordinates of the context around it (`parent`,
 // or the page when it is none).
@@ -369,7 +363,7 @@ struct ShownText {
 
 ShownText shown_text(const TextNode& node, const Transform& page, std::size_t top, std::uint32_t drawn) {
   ShownText shown{{}, top, drawn};
-  shown.piece.transform = compose(compose(page, node.transform), {1, 0, 0, 1, node.x, node.y});
+  shown.piece.transform = compose_transforms(compose_transforms(page, node.transform), {1, 0, 0, 1, node.x, node.y});
   if (node.runs.empty()) return shown;
   const TextRun& run = node.runs.front();
   shown.piece.size = run.font_size;
@@ -491,8 +485,8 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
       while (first < list.size() && !runs_.contains(*outline_id_of(list[first]))) ++first;
       if (first < list.size()) placed += place_in(list, first, made);
       for (auto& [node, at] : made) {
-        const Transform page = compose(walk.list.page, node.transform);
-        node.transform = compose(walk.list.since, node.transform);
+        const Transform page = compose_transforms(walk.list.page, node.transform);
+        node.transform = compose_transforms(walk.list.since, node.transform);
         texts.push_back({std::move(node), page, walk.list.context, at, 0, walks.size() == 1 ? at : walk.top});
       }
       made.clear();
@@ -511,8 +505,8 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
     }
     auto* group = std::get_if<GroupNode>(&list[at].v);
     if (group == nullptr) continue;
-    LayerList inner{&group->nodes, compose(walk.list.page, group->transform),
-                    compose(walk.list.since, group->transform), walk.list.context};
+    LayerList inner{&group->nodes, compose_transforms(walk.list.page, group->transform),
+                    compose_transforms(walk.list.since, group->transform), walk.list.context};
     if (group->clip_id || !group->meta.mask_id.empty()) {
       contexts.push_back({group, walk.list.since, walk.list.context});
       inner.since = kIdentity;

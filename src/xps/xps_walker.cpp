@@ -166,10 +166,7 @@ Status push_xps_node(XpsPageState& state, Node node) {
   return ok_status();
 }
 
-Transform compose_xps_transform(const Transform& o, const Transform& i) {
-  return {o[0] * i[0] + o[2] * i[1], o[1] * i[0] + o[3] * i[1],        o[0] * i[2] + o[2] * i[3],
-          o[1] * i[2] + o[3] * i[3], o[0] * i[4] + o[2] * i[5] + o[4], o[1] * i[4] + o[3] * i[5] + o[5]};
-}
+Transform compose_xps_transform(const Transform& o, const Transform& i) { return compose_transforms(o, i); }
 
 Result<Transform> parse_xps_render_transform(const std::optional<std::string>& text) {
   if (!text) return kIdentity;

@@ -14,12 +14,6 @@ namespace lq::pptx {
 
 namespace {
 
-// M · N: N applied first.
-Transform multiply(const Transform& m, const Transform& n) {
-  return {m[0] * n[0] + m[2] * n[1], m[1] * n[0] + m[3] * n[1],        m[0] * n[2] + m[2] * n[3],
-          m[1] * n[2] + m[3] * n[3], m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
-}
-
 bool has_visible_text(const SlideShape& shape) {
   for (const auto& p : shape.paragraphs) {
     for (const auto& r : p.runs) {
@@ -102,8 +96,8 @@ std::optional<Transform> compose_group_transforms(const std::vector<GroupFrame>&
     const double cx = g.x + g.width / 2, cy = g.y + g.height / 2;
     const Transform flip = {g.flip_h ? -1.0 : 1.0,  0, 0, g.flip_v ? -1.0 : 1.0, g.flip_h ? 2 * cx : 0.0,
                             g.flip_v ? 2 * cy : 0.0};
-    const Transform level = multiply(rotation_about(g.rotation, cx, cy), multiply(flip, scale));
-    result = multiply(result, level);
+    const Transform level = compose_transforms(rotation_about(g.rotation, cx, cy), compose_transforms(flip, scale));
+    result = compose_transforms(result, level);
   }
   return result;
 }
@@ -219,7 +213,7 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
   resolve_gradient_fill(s);
   apply_pattern_fill(page, s, ctx.role);
   const Transform rotation = rotation_about(s.rotation, s.x + s.width / 2, s.y + s.height / 2);
-  const Transform t = s.group_transform ? multiply(*s.group_transform, rotation) : rotation;
+  const Transform t = s.group_transform ? compose_transforms(*s.group_transform, rotation) : rotation;
   NodeMeta meta = shape_meta(s);
   if (s.kind == ShapeKind::Picture) return render_picture(page, s, t, std::move(meta), ctx);
   if (!s.image_rel_id.empty()) LQ_TRY(render_image_fill(page, s, t, meta, ctx));
@@ -228,7 +222,7 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
   if (has_fill || has_line) {
     // The shape's own flips mirror its geometry about the box centre (before the rotation);
     // its text is not mirrored.
-    const Transform geometry_transform = multiply(t, flip_about_centre(s));
+    const Transform geometry_transform = compose_transforms(t, flip_about_centre(s));
     const std::size_t heads_from = page.nodes.size();
     std::string d;
     const dml::GeometryBox box{s.x, s.y, s.width, s.height};

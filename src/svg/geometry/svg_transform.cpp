@@ -68,10 +68,7 @@ std::size_t read_arguments(std::string_view text, std::array<double, kMaxTransfo
 
 }  // namespace
 
-Transform svg_matrix_multiply(const Transform& m, const Transform& t) {
-  return {m[0] * t[0] + m[2] * t[1],        m[1] * t[0] + m[3] * t[1],        m[0] * t[2] + m[2] * t[3],
-          m[1] * t[2] + m[3] * t[3],        m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]};
-}
+Transform svg_matrix_multiply(const Transform& m, const Transform& t) { return compose_transforms(m, t); }
 
 std::pair<double, double> svg_matrix_apply(const Transform& m, double x, double y) {
   return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
