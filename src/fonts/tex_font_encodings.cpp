@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 
+#include "base/ascii.hpp"
 #include "fonts/font_tables.hpp"
 #include "fonts/standard_fonts.hpp"
 
@@ -16,8 +17,7 @@ namespace {
 bool is_ec_font(std::string_view name) {
   if (name.size() != 8 || !name.starts_with("ec")) return false;
   const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return letter(name[2]) && letter(name[3]) && std::all_of(name.begin() + 4, name.end(), digit);
+  return letter(name[2]) && letter(name[3]) && std::all_of(name.begin() + 4, name.end(), is_ascii_digit);
 }
 
 const std::array<std::string_view, 256>* find_tex_font(std::string_view name) {

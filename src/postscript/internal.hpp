@@ -224,7 +224,6 @@ struct TokenScan {
   std::optional<Object> object;
   std::size_t bytes = 0;  // bytes allocated for it, counted against the memory bound
 };
-struct Interpreter;
 // The object a name stands for on the interpreter's dictionary stack (ps_interpreter.cpp).
 const Object* lookup_name(const Interpreter& in, const std::string& key);
 // With an interpreter, a name written as //name is replaced by what it stands for on the

@@ -219,7 +219,6 @@ std::vector<std::vector<double>> decode_tables(const ImageJob& job) {
   return tables;
 }
 
-// The rows that arrived as PNG pixels: RGBA for a mask, gray for a gray image, else RGB.
 // The pixels of a gray or RGB image, whose components are its channels: each sample's byte
 // is looked up once for all pixels (a page-sized scan holds tens of millions of samples).
 void direct_pixels(const ImageJob& job, std::uint32_t rows, PngPixels& out) {
@@ -265,6 +264,7 @@ void direct_pixels(const ImageJob& job, std::uint32_t rows, PngPixels& out) {
   }
 }
 
+// The rows that arrived as PNG pixels: RGBA for a mask, gray for a gray image, else RGB.
 PngPixels image_pixels(const ImageJob& job, std::uint32_t rows) {
   PngPixels out;
   out.width = job.width;

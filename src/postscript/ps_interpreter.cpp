@@ -1659,27 +1659,21 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.systemdict->entries["systemdict"] = Object{DictObj{in.systemdict}};
   in.systemdict->entries["SharedFontDirectory"] = in.systemdict->entries["FontDirectory"];
   note_stored_into(in, in.systemdict);
-  for (const bool latin1 : {false, true}) {
+  // An encoding as an array of its 256 glyph names.
+  const auto encoding_array = [](auto glyph_name) {
     auto names = std::make_shared<ArrayBody>();
     names->reserve(256);
     for (unsigned code = 0; code < 256; ++code) {
-      const auto byte = static_cast<std::uint8_t>(code);
-      names->push_back(Object{Name{
-          std::string(latin1 ? fonts::latin1_encoding_glyph_name(byte) : fonts::standard_encoding_glyph_name(byte)),
-          false}});
+      names->push_back(Object{Name{std::string(glyph_name(static_cast<std::uint8_t>(code))), false}});
     }
-    in.systemdict->entries[latin1 ? "ISOLatin1Encoding" : "StandardEncoding"] = Object{ArrayObj{names, false}};
-  }
-  for (const auto& [encoding, into] : {std::pair{fonts::BaseEncoding::Symbol, &in.symbol_encoding},
-                                       std::pair{fonts::BaseEncoding::ZapfDingbats, &in.dingbats_encoding}}) {
-    auto names = std::make_shared<ArrayBody>();
-    names->reserve(256);
-    for (unsigned code = 0; code < 256; ++code) {
-      names->push_back(
-          Object{Name{std::string(fonts::base_encoding_glyph(encoding, static_cast<std::uint8_t>(code))), false}});
-    }
-    *into = Object{ArrayObj{names, false}};
-  }
+    return Object{ArrayObj{std::move(names), false}};
+  };
+  in.systemdict->entries["StandardEncoding"] = encoding_array(fonts::standard_encoding_glyph_name);
+  in.systemdict->entries["ISOLatin1Encoding"] = encoding_array(fonts::latin1_encoding_glyph_name);
+  in.symbol_encoding =
+      encoding_array([](std::uint8_t code) { return fonts::base_encoding_glyph(fonts::BaseEncoding::Symbol, code); });
+  in.dingbats_encoding = encoding_array(
+      [](std::uint8_t code) { return fonts::base_encoding_glyph(fonts::BaseEncoding::ZapfDingbats, code); });
   in.dicts = {in.systemdict, in.userdict};
   in.gs.ctm = {1, 0, 0, -1, -setup.llx, setup.height + setup.lly};
   in.current_page = blank_page(in, 1);

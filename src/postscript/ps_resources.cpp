@@ -188,8 +188,8 @@ Status undefine_instance(Interpreter& in, const std::string& kind) {
 }
 
 // Whether a key matches a resourceforall template: * matches any run of characters, ? any
-// one, and \ makes the next character stand for itself. Matched on an explicit stack of
-// the places a * may resume from, so the template's length costs no native stack.
+// one, and \ makes the next character stand for itself. Matched without recursion: a
+// mismatch goes back only to the last *, which then takes one character more.
 bool template_matches(std::string_view pattern, std::string_view key) {
   std::size_t p = 0, k = 0;
   std::size_t star = std::string_view::npos, resume = 0;
