@@ -201,13 +201,17 @@ std::vector<std::vector<StyledRun>> cell_lines(const LaidCell& cell, std::string
 
 void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth);
 
+// The text without the line feeds at its ends, which part it from a table beside it.
+std::string_view trim_line_feeds(std::string_view text) {
+  return trim_if(text, [](char c) { return c == '\n'; });
+}
+
 // A cell's text with its tables as lines of text in their places.
 std::string flat_cell_text(std::string_view text, const std::vector<const CellTable*>& tables, std::size_t depth) {
   std::string out;
   std::size_t from = 0;
   const auto add = [&out](std::string_view piece) {
-    while (piece.starts_with('\n')) piece.remove_prefix(1);
-    while (piece.ends_with('\n')) piece.remove_suffix(1);
+    piece = trim_line_feeds(piece);
     if (piece.empty()) return;
     if (!out.empty()) out += '\n';
     out += piece;
@@ -257,10 +261,7 @@ void append_table_lines(const CellTable& inner, std::string& out, std::size_t de
 
 // The text of a cell from `from` to `to`, the line feeds that part it from a table left out.
 std::string_view text_between(std::string_view text, std::size_t from, std::size_t to) {
-  std::string_view piece = text.substr(std::min(from, text.size()), to > from ? to - from : 0);
-  while (piece.starts_with('\n')) piece.remove_prefix(1);
-  while (piece.ends_with('\n')) piece.remove_suffix(1);
-  return piece;
+  return trim_line_feeds(text.substr(std::min(from, text.size()), to > from ? to - from : 0));
 }
 
 // The tables of cell `column` laid out in it, each below the text before it; or, where they
