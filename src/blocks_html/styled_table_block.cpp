@@ -28,6 +28,13 @@ const CellLook& look_of(const TableLook& look, const std::vector<std::uint32_t>*
   return look.looks[index < look.looks.size() ? index : 0];
 }
 
+// The cells of the table's longest row (0 for a table of none).
+std::size_t row_cell_count(const Table& table) {
+  std::size_t count = table.header.size();
+  for (const auto& row : table.rows) count = std::max(count, row.size());
+  return count;
+}
+
 // The columns' widths in `room` points: the look's, made narrower together where they are
 // wider, else an even share.
 std::vector<double> column_widths(double room, const TableLook& look, std::size_t count) {
@@ -144,6 +151,21 @@ struct RowParts {
   std::span<const CellSpan> spans;
 };
 
+// The pictures, tables and spans of a look's rows, which stand in row order, taken one row
+// (0 the header) at a time.
+class RowPartsCursor {
+ public:
+  explicit RowPartsCursor(const TableLook& look) : look_(look) {}
+  RowParts operator()(std::size_t index) {
+    return RowParts{row_items(look_.pictures, next_picture_, index), row_items(look_.tables, next_table_, index),
+                    row_items(look_.spans, next_span_, index)};
+  }
+
+ private:
+  const TableLook& look_;
+  std::size_t next_picture_ = 0, next_table_ = 0, next_span_ = 0;
+};
+
 LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, const std::vector<std::uint32_t>* indices,
                 const std::vector<double>& widths, RowParts parts, double page_room, std::size_t depth);
 
@@ -152,15 +174,10 @@ LaidTable lay_cell_table(const CellTable& inner, double room, double page_room, 
   LaidTable laid;
   const Table& table = inner.table;
   const TableLook& look = *inner.look;
-  std::size_t count = table.header.size();
-  for (const auto& row : table.rows) count = std::max(count, row.size());
+  const std::size_t count = row_cell_count(table);
   if (count == 0) return laid;
   laid.widths = column_widths(room, look, count);
-  std::size_t next_picture = 0, next_table = 0, next_span = 0;
-  const auto parts = [&](std::size_t index) {
-    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index),
-                    row_items(look.spans, next_span, index)};
-  };
+  RowPartsCursor parts(look);
   if (!table.header.empty()) {
     laid.rows.push_back(lay_row(table.header, look, &look.header, laid.widths, parts(0), page_room, depth));
   }
@@ -184,13 +201,17 @@ std::vector<std::vector<StyledRun>> cell_lines(const LaidCell& cell, std::string
 
 void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth);
 
+// The text without the line feeds at its ends, which part it from a table beside it.
+std::string_view trim_line_feeds(std::string_view text) {
+  return trim_if(text, [](char c) { return c == '\n'; });
+}
+
 // A cell's text with its tables as lines of text in their places.
 std::string flat_cell_text(std::string_view text, const std::vector<const CellTable*>& tables, std::size_t depth) {
   std::string out;
   std::size_t from = 0;
   const auto add = [&out](std::string_view piece) {
-    while (piece.starts_with('\n')) piece.remove_prefix(1);
-    while (piece.ends_with('\n')) piece.remove_suffix(1);
+    piece = trim_line_feeds(piece);
     if (piece.empty()) return;
     if (!out.empty()) out += '\n';
     out += piece;
@@ -240,10 +261,7 @@ void append_table_lines(const CellTable& inner, std::string& out, std::size_t de
 
 // The text of a cell from `from` to `to`, the line feeds that part it from a table left out.
 std::string_view text_between(std::string_view text, std::size_t from, std::size_t to) {
-  std::string_view piece = text.substr(std::min(from, text.size()), to > from ? to - from : 0);
-  while (piece.starts_with('\n')) piece.remove_prefix(1);
-  while (piece.ends_with('\n')) piece.remove_suffix(1);
-  return piece;
+  return trim_line_feeds(text.substr(std::min(from, text.size()), to > from ? to - from : 0));
 }
 
 // The tables of cell `column` laid out in it, each below the text before it; or, where they
@@ -445,18 +463,12 @@ class StyledTable {
 
 Status layout_styled_table(BlockLayout& layout, const Table& table, const TableLook& look) {
   ++layout.tables;
-  std::size_t count = table.header.size();
-  for (const auto& row : table.rows) count = std::max(count, row.size());
+  const std::size_t count = row_cell_count(table);
   if (count == 0) return {};
   const std::vector<double> widths = column_widths(layout.geometry().content_width(), look, count);
   StyledTable drawn(layout, widths, layout.geometry().left);
   const double page_room = layout.geometry().content_bottom() - layout.geometry().top;
-  // The pictures and tables of row `index` (0 the header), which stand in row order.
-  std::size_t next_picture = 0, next_table = 0, next_span = 0;
-  const auto parts = [&](std::size_t index) {
-    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index),
-                    row_items(look.spans, next_span, index)};
-  };
+  RowPartsCursor parts(look);
   // Rows are laid out one at a time, so that a long table holds one row's lines at once.
   if (!table.header.empty()) {
     LQ_TRY(drawn.draw(lay_row(table.header, look, &look.header, widths, parts(0), page_room, 0)));

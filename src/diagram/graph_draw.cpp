@@ -547,11 +547,11 @@ TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::Edg
 
 namespace {
 
-// Turns the drawing a quarter anticlockwise: its top goes to the left, its left to the
-// bottom, on a page of swapped sides; the drawing goes into one group under the turn.
 // The nodes a page with a body holds before it writes them ahead.
 constexpr std::size_t kNodesAhead = 1024;
 
+// Turns the drawing a quarter anticlockwise: its top goes to the left, its left to the
+// bottom, on a page of swapped sides; the drawing goes into one group under the turn.
 void turn_to_landscape(Page& page) {
   GroupNode group;
   group.id = "graph-landscape";

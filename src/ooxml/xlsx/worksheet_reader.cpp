@@ -33,29 +33,19 @@ double column_chars_width(double chars, double digit_px) {
 }
 
 PageSetup paper_for(std::int64_t size) {
+  // The paperSize codes read, with their portrait width and height in points.
+  struct Paper {
+    std::int64_t code;
+    double width, height;
+  };
+  static constexpr Paper kPapers[] = {
+      {5, 612, 1008}, {8, 841.89, 1190.55}, {9, 595.28, 841.89}, {11, 419.53, 595.28}, {13, 612, 936}};
   PageSetup p;
-  switch (size) {
-    case 5:
-      p.width = 612;
-      p.height = 1008;
-      break;
-    case 8:
-      p.width = 841.89;
-      p.height = 1190.55;
-      break;
-    case 9:
-      p.width = 595.28;
-      p.height = 841.89;
-      break;
-    case 11:
-      p.width = 419.53;
-      p.height = 595.28;
-      break;
-    case 13:
-      p.width = 612;
-      p.height = 936;
-      break;
-    default: break;
+  for (const Paper& paper : kPapers) {
+    if (paper.code == size) {
+      p.width = paper.width;
+      p.height = paper.height;
+    }
   }
   return p;
 }
