@@ -15,20 +15,18 @@ constexpr std::string_view kBrushWarning = "XPS non-solid or resource-based brus
 
 bool all_hex(std::string_view text) { return std::all_of(text.begin(), text.end(), is_ascii_hex_digit); }
 
-LineCap parse_cap(const std::optional<std::string>& text, XpsPageState& state) {
+// The cap a cap attribute names (Flat when absent); none for a cap drawn in no other way.
+std::optional<LineCap> drawn_cap(const std::optional<std::string>& text) {
   if (!text || *text == "Flat") return LineCap::Butt;
   if (*text == "Round") return LineCap::Round;
   if (*text == "Square") return LineCap::Square;
-  add_xps_page_warning(state, "XPS stroke line cap '" + *text + "' is approximated");
-  return LineCap::Butt;
+  return std::nullopt;
 }
 
-// Whether StrokeDashCap (Flat when absent) is the cap `cap` draws.
-bool dash_cap_is(const std::optional<std::string>& text, LineCap cap) {
-  if (!text || *text == "Flat") return cap == LineCap::Butt;
-  if (*text == "Round") return cap == LineCap::Round;
-  if (*text == "Square") return cap == LineCap::Square;
-  return false;
+LineCap parse_cap(const std::optional<std::string>& text, XpsPageState& state) {
+  if (const std::optional<LineCap> cap = drawn_cap(text)) return *cap;
+  add_xps_page_warning(state, "XPS stroke line cap '" + *text + "' is approximated");
+  return LineCap::Butt;
 }
 
 Result<std::vector<double>> parse_dash_array(std::string_view text, double width) {
@@ -103,7 +101,7 @@ Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state) {
   }
   // Every dash end takes the line's cap: a dash cap is lost only on a dashed line whose caps
   // differ from it (Flat dashes on a Round line among them).
-  if (!stroke.dash_array.empty() && !dash_cap_is(xml::attr_local(tag, "StrokeDashCap"), stroke.line_cap)) {
+  if (!stroke.dash_array.empty() && drawn_cap(xml::attr_local(tag, "StrokeDashCap")) != stroke.line_cap) {
     add_xps_page_warning(state, "XPS StrokeDashCap is not applied to individual dash ends");
   }
   LQ_ASSIGN_OR_RETURN(std::optional<double> offset,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "svg/geometry/svg_transform.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 
@@ -53,10 +54,6 @@ Status read_geometry(XpsGradientBrush& brush, const xml::XmlTag& tag) {
   return ok_status();
 }
 
-std::array<double, 2> apply(const Transform& m, double x, double y) {
-  return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
-}
-
 std::vector<GradientStop> sorted_stops(const XpsGradientBrush& brush) {
   std::vector<GradientStop> stops = brush.stops;
   std::stable_sort(stops.begin(), stops.end(),
@@ -80,12 +77,12 @@ Paint resolve_linear(const XpsGradientBrush& brush, const Transform& m, std::vec
     // No direction: renderers fill with the last stop.
     return PaintSolid{stops.back().color, stops.back().opacity};
   }
-  const auto s = apply(m, brush.start[0], brush.start[1]);
+  const auto [sx, sy] = svg_matrix_apply(m, brush.start[0], brush.start[1]);
   PaintLinearGradient paint;
-  paint.x1 = s[0];
-  paint.y1 = s[1];
-  paint.x2 = s[0] + gx / g2;
-  paint.y2 = s[1] + gy / g2;
+  paint.x1 = sx;
+  paint.y1 = sy;
+  paint.x2 = sx + gx / g2;
+  paint.y2 = sy + gy / g2;
   paint.stops = std::move(stops);
   return paint;
 }

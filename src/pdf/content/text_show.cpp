@@ -521,9 +521,12 @@ bool folded_family_starts_with(std::string_view family, std::string_view word) {
   return matched == word.size();
 }
 
+// The folded family's start that lets its strings be shown as a symbol's text.
+constexpr std::string_view kSymbolTextFamily = "wingdings";
+
 // Whether strings in the family may be shown as a symbol's text (pdf_font_family_list's
 // `symbol_text`): only then does the list depend on the string.
-bool symbol_text_family(std::string_view family) { return folded_family_starts_with(family, "wingdings"); }
+bool symbol_text_family(std::string_view family) { return folded_family_starts_with(family, kSymbolTextFamily); }
 
 }  // namespace
 
@@ -546,7 +549,8 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
     pos += step.length;
   }
   PdfFamilyList out;
-  if (symbol_text_family(family)) {
+  // symbol_text_family's test, on the key already folded.
+  if (key1.starts_with(kSymbolTextFamily)) {
     if (decoded_text == "\u26AB") {
       out.symbol_text = "\u25CF";
     } else if (decoded_text == "\u25C6" || decoded_text == "\u2713" || decoded_text == "\u27A2") {
